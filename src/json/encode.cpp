@@ -1,0 +1,180 @@
+#include "json/encode.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "util/utf8.h"
+
+namespace tarn::json {
+
+void append_number(std::string& out, double n) {
+  if (!std::isfinite(n)) {  // not representable in JSON; callers never hold these
+    out += "null";
+    return;
+  }
+  if (n == 0) {
+    out += std::signbit(n) ? "-0" : "0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form, e.g. "1.2345e+19".
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  double magnitude = std::fabs(n);
+  if (magnitude < 1e-6 || magnitude >= 1e21) {
+    // Exponent form; a one-digit negative exponent loses its leading zero.
+    std::size_t e = sci.find('e');
+    out.append(sci.substr(0, e + 2));
+    std::string_view exp = sci.substr(e + 2);
+    if (sci[e + 1] == '-' && exp.size() == 2 && exp[0] == '0') exp.remove_prefix(1);
+    out.append(exp);
+    return;
+  }
+  // Lay the shortest digits out without an exponent.
+  bool negative = sci[0] == '-';
+  if (negative) sci.remove_prefix(1);
+  std::size_t e = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  if (negative) out += '-';
+  int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+}
+
+void append_string(std::string& out, std::string_view s, bool escape_html) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t start = 0;
+  std::size_t i = 0;
+  auto flush = [&] { out.append(s.data() + start, i - start); };
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      bool plain = c >= 0x20 && c != '"' && c != '\\' && (!escape_html || (c != '<' && c != '>' && c != '&'));
+      if (plain) {
+        ++i;
+        continue;
+      }
+      flush();
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xf];
+      }
+      start = ++i;
+      continue;
+    }
+    std::size_t size = utf8::sequence_length(s.substr(i));
+    if (size == 0) {
+      flush();
+      out += "\\ufffd";
+      start = ++i;
+      continue;
+    }
+    // U+2028 and U+2029 end lines in some script parsers.
+    if (size == 3 && c == 0xe2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xfe) == 0xa8) {
+      flush();
+      out += static_cast<unsigned char>(s[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+      i += 3;
+      start = i;
+      continue;
+    }
+    i += size;
+  }
+  flush();
+  out += '"';
+}
+
+namespace {
+
+void newline(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void encode_value(std::string& out, const Value& v, const EncodeOptions& o, int depth) {
+  switch (v.kind()) {
+    case Value::Kind::null: out += "null"; break;
+    case Value::Kind::boolean: out += v.as_bool() ? "true" : "false"; break;
+    case Value::Kind::number: append_number(out, v.as_number()); break;
+    case Value::Kind::string: append_string(out, v.as_string(), o.escape_html); break;
+    case Value::Kind::array: {
+      const Array& a = v.as_array();
+      if (a.empty()) {
+        out += "[]";
+        break;
+      }
+      out += '[';
+      bool first = true;
+      for (const Value& e : a) {
+        if (!first) out += ',';
+        first = false;
+        if (o.indent) newline(out, depth + 1);
+        encode_value(out, e, o, depth + 1);
+      }
+      if (o.indent) newline(out, depth);
+      out += ']';
+      break;
+    }
+    case Value::Kind::object: {
+      const Object& obj = v.as_object();
+      if (obj.empty()) {
+        out += "{}";
+        break;
+      }
+      out += '{';
+      bool first = true;
+      for (const Member& m : obj) {
+        if (!first) out += ',';
+        first = false;
+        if (o.indent) newline(out, depth + 1);
+        append_string(out, m.key(), o.escape_html);
+        out += o.indent ? ": " : ":";
+        encode_value(out, m.value, o, depth + 1);
+      }
+      if (o.indent) newline(out, depth);
+      out += '}';
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void encode(std::string& out, const Value& value, EncodeOptions options) {
+  encode_value(out, value, options, 0);
+  if (options.final_newline) out += '\n';
+}
+
+std::string encode(const Value& value, EncodeOptions options) {
+  std::string out;
+  encode(out, value, options);
+  return out;
+}
+
+}  // namespace tarn::json

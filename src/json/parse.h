@@ -1,0 +1,20 @@
+// Decoding JSON text into Values. Numbers become doubles; objects become
+// plain (key-sorted) objects in which the last of repeated keys wins.
+#pragma once
+
+#include <string_view>
+
+#include "json/value.h"
+#include "util/error.h"
+
+namespace tarn::json {
+
+// Parses one JSON document (surrounding white space allowed). Errors read
+// like "unexpected end of JSON input" or "invalid character 'x' looking for
+// beginning of value".
+Result<Value> parse(std::string_view text);
+
+// True when `text` is one valid JSON document.
+bool valid(std::string_view text);
+
+}  // namespace tarn::json

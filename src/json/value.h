@@ -1,0 +1,141 @@
+// The JSON value type of the program: null, boolean, number (a double),
+// text, list and object.
+//
+// Objects come in two flavours. A plain object keeps its members sorted by
+// key bytes, so it is written with keys in ascending byte order whatever
+// order they arrived in. A record keeps its members in insertion order, for
+// structures whose field order is part of their written form.
+//
+// A Value is 16 bytes: short texts (up to 14 bytes) are stored inline, which
+// keeps large decoded documents compact.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarn::json {
+
+class Value;
+class Object;
+using Array = std::vector<Value>;  // NOLINT
+
+class Value {
+ public:
+  enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
+
+  Value() noexcept { set_tag(kNull, 0); }
+  Value(std::nullptr_t) noexcept : Value() {}  // NOLINT(google-explicit-constructor)
+  Value(bool b) noexcept { set_tag(kBool, b ? 1 : 0); }  // NOLINT(google-explicit-constructor)
+  Value(double n) noexcept;                        // NOLINT(google-explicit-constructor)
+  Value(int n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(long n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(long long n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(unsigned n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(unsigned long n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(unsigned long long n) noexcept : Value(static_cast<double>(n)) {}  // NOLINT(google-explicit-constructor)
+  Value(std::string_view s);   // NOLINT(google-explicit-constructor)
+  Value(const char* s) : Value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
+  Value(const std::string& s) : Value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
+  Value(Array a);              // NOLINT(google-explicit-constructor)
+  Value(Object o);             // NOLINT(google-explicit-constructor)
+
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
+
+  Kind kind() const noexcept;
+  bool is_null() const noexcept { return kind() == Kind::null; }
+  bool is_bool() const noexcept { return kind() == Kind::boolean; }
+  bool is_number() const noexcept { return kind() == Kind::number; }
+  bool is_string() const noexcept { return kind() == Kind::string; }
+  bool is_array() const noexcept { return kind() == Kind::array; }
+  bool is_object() const noexcept { return kind() == Kind::object; }
+
+  // Accessors; calling one for another kind is a programming error.
+  bool as_bool() const noexcept;
+  double as_number() const noexcept;
+  std::string_view as_string() const noexcept;
+  const Array& as_array() const noexcept;
+  Array& as_array() noexcept;
+  const Object& as_object() const noexcept;
+  Object& as_object() noexcept;
+
+  // Lenient lookups: nullptr, empty or the fallback for any other kind.
+  const Value* find(std::string_view key) const noexcept;
+  Value* find(std::string_view key) noexcept;
+  std::string_view string_or(std::string_view fallback = {}) const noexcept;
+
+  friend bool operator==(const Value& a, const Value& b);
+  friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
+
+ private:
+  // Tag byte (the last of the 16): low 4 bits the storage kind, high 4 bits
+  // the inline text length or the boolean.
+  enum Storage : std::uint8_t { kNull, kBool, kNumber, kInline, kHeap, kArray, kObject };
+  static constexpr std::size_t kInlineMax = 14;
+
+  Storage storage() const noexcept { return static_cast<Storage>(raw_[15] & 0x0f); }
+  std::uint8_t extra() const noexcept { return raw_[15] >> 4; }
+  void set_tag(Storage s, std::uint8_t extra) noexcept { raw_[15] = static_cast<unsigned char>(s | (extra << 4)); }
+  template <class P>
+  P* pointer() const noexcept;
+  void set_pointer(const void* p) noexcept;
+  void destroy() noexcept;
+  void copy_from(const Value& other);
+
+  alignas(8) unsigned char raw_[16];
+};
+
+static_assert(sizeof(Value) == 16);
+
+// One member of an object.
+struct Member {
+  Value name;  // always a text
+  Value value;
+  std::string_view key() const noexcept { return name.as_string(); }
+};
+
+class Object {
+ public:
+  Object() = default;
+  Object(std::initializer_list<std::pair<std::string_view, Value>> members);
+  // An object that keeps members in insertion order.
+  static Object record();
+  static Object record(std::initializer_list<std::pair<std::string_view, Value>> members);
+
+  bool is_record() const noexcept { return record_; }
+  std::size_t size() const noexcept { return members_.size(); }
+  bool empty() const noexcept { return members_.empty(); }
+
+  // Sets `key`, replacing an existing member of that key.
+  void set(std::string_view key, Value value);
+  // Removes `key`; returns whether it was there.
+  bool erase(std::string_view key);
+  const Value* find(std::string_view key) const noexcept;
+  Value* find(std::string_view key) noexcept;
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+
+  std::vector<Member>::const_iterator begin() const noexcept { return members_.begin(); }
+  std::vector<Member>::const_iterator end() const noexcept { return members_.end(); }
+  std::vector<Member>::iterator begin() noexcept { return members_.begin(); }
+  std::vector<Member>::iterator end() noexcept { return members_.end(); }
+
+  // Takes members in any order; for a plain object they are sorted and,
+  // for repeated keys, the last one wins.
+  void assign(std::vector<Member> members);
+
+  friend bool operator==(const Object& a, const Object& b);
+
+ private:
+  std::vector<Member> members_;
+  bool record_ = false;
+};
+
+}  // namespace tarn::json

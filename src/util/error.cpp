@@ -1,0 +1,84 @@
+#include "util/error.h"
+
+#include <cstring>
+
+#include "cli/command_error.h"
+
+namespace tarn {
+
+struct Error::Node {
+  std::string message;
+  ErrorKind kind = ErrorKind::Plain;
+  std::shared_ptr<const CommandError> command;
+  std::shared_ptr<const Node> cause;
+};
+
+Error Error::plain(std::string message, ErrorKind kind) {
+  auto node = std::make_shared<Node>();
+  node->message = std::move(message);
+  node->kind = kind;
+  return Error(std::move(node));
+}
+
+Error Error::system(std::string_view op, std::string_view path, int errnum) {
+  std::string message(op);
+  if (!path.empty()) {
+    message += ' ';
+    message += path;
+  }
+  message += ": ";
+  message += std::strerror(errnum);
+  ErrorKind kind = ErrorKind::Plain;
+  if (errnum == ENOENT) kind = ErrorKind::NotExist;
+  if (errnum == EEXIST) kind = ErrorKind::Exist;
+  return plain(std::move(message), kind);
+}
+
+Error Error::command(CommandError error) {
+  auto node = std::make_shared<Node>();
+  node->message = error.message;
+  node->command = std::make_shared<const CommandError>(std::move(error));
+  return Error(std::move(node));
+}
+
+Error Error::wrap(std::string_view context) const {
+  if (!node_) return {};
+  auto node = std::make_shared<Node>();
+  node->message = std::string(context) + ": " + node_->message;
+  node->kind = node_->kind;
+  node->cause = node_;
+  return Error(std::move(node));
+}
+
+Error Error::with_cause(std::string message, ErrorKind kind) const {
+  auto node = std::make_shared<Node>();
+  node->message = std::move(message);
+  node->kind = kind;
+  node->cause = node_;
+  return Error(std::move(node));
+}
+
+const std::string& Error::message() const {
+  static const std::string empty;
+  return node_ ? node_->message : empty;
+}
+
+ErrorKind Error::kind() const { return node_ ? node_->kind : ErrorKind::Plain; }
+
+bool Error::is(ErrorKind kind) const {
+  for (const Node* n = node_.get(); n != nullptr; n = n->cause.get()) {
+    if (n->kind == kind) return true;
+  }
+  return false;
+}
+
+const CommandError* Error::command_error() const {
+  for (const Node* n = node_.get(); n != nullptr; n = n->cause.get()) {
+    if (n->command) return n->command.get();
+  }
+  return nullptr;
+}
+
+Error Error::cause() const { return node_ ? Error(node_->cause) : Error(); }
+
+}  // namespace tarn
