@@ -1556,16 +1556,22 @@
     return sum(kept);
   }
 
+  // A bucket without any numerator has no rate: days the source does not
+  // cover must not read as 0 %.
   function rollupRatio(numerators, denominators, positions) {
     let numerator = 0;
     let denominator = 0;
+    let counted = false;
     for (const position of positions) {
       const top = finiteOrNull(numerators[position]);
       const bottom = finiteOrNull(denominators[position]);
-      if (top !== null) numerator += top;
+      if (top !== null) {
+        numerator += top;
+        counted = true;
+      }
       if (bottom !== null) denominator += bottom;
     }
-    return denominator > 0 ? (numerator / denominator) * 100 : null;
+    return counted && denominator > 0 ? (numerator / denominator) * 100 : null;
   }
 
   function rollupInferred(inferred, buckets, granularity) {
