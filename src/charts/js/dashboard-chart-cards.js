@@ -817,6 +817,12 @@
   // ---------------------------------------------------------------------------
   // Geography rankings.
 
+  // Rankings are not rolled up, so their values are made numbers here: the
+  // drawing of a ranking reads numbers only.
+  function rankedValue(value) {
+    return numberOrZero(valueOrZero(value));
+  }
+
   function topRows(rows, valueOf) {
     return rows
       .slice()
@@ -844,7 +850,7 @@
       datasets: [
         {
           label: 'Additions',
-          data: rows.map((row) => valueOrZero(row.adds)),
+          data: rows.map((row) => rankedValue(row.adds)),
           backgroundColor: colors,
           borderColor: colors.slice(),
         },
@@ -862,7 +868,7 @@
       datasets: [
         {
           label: 'Net units',
-          data: rows.map((row) => valueOrZero(row.net)),
+          data: rows.map((row) => rankedValue(row.net)),
           backgroundColor: '#34d399',
           borderColor: '#34d399',
         },
@@ -880,7 +886,7 @@
       datasets: [
         {
           label: 'Spend (EUR)',
-          data: rows.map((row) => valueOrZero(row.amount_spent)),
+          data: rows.map((row) => rankedValue(row.amount_spent)),
           backgroundColor: '#ff4500',
           borderColor: '#ff4500',
         },
