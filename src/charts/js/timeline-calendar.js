@@ -256,7 +256,6 @@
   }
 
   root.TarnTimelineCalendar = Object.freeze({
-    DAY,
     parse,
     floor,
     next,
