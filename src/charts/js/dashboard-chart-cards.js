@@ -1162,7 +1162,6 @@
   // Definitions.
 
   const HALF_FULL = Object.freeze(['half', 'full']);
-  const SALES_ENDPOINT = SALES_TIMELINE_ENDPOINT;
 
   function salesDefinition(id, title, description, field, label, color, options) {
     return {
@@ -1171,7 +1170,7 @@
       view: 'Overview',
       title,
       description,
-      endpoint: SALES_ENDPOINT,
+      endpoint: SALES_TIMELINE_ENDPOINT,
       defaultType: 'bar',
       allowedHeights: HALF_FULL,
       settings: [TIMELINE_EVENTS_SETTING],
