@@ -38,14 +38,14 @@ bool read_string(const json::Value* value, std::string& out) {
   return true;
 }
 
-Result<Shape> read_shape(std::string_view path, const json::Value& value) {
+Result<Shape> read_shape(std::string_view path, json::Value& value) {
   if (!value.is_object()) return wrong_type(path, "entry", "an object");
   Shape shape;
   if (!read_strings(value.find("methods"), shape.methods)) return wrong_type(path, "methods", "a list of texts");
   if (!read_strings(value.find("query"), shape.query)) return wrong_type(path, "query", "a list of texts");
-  if (const json::Value* body = value.find("body"); body != nullptr && !body->is_null()) {
+  if (json::Value* body = value.find("body"); body != nullptr && !body->is_null()) {
     if (!body->is_object()) return wrong_type(path, "body", "an object");
-    shape.body = body->as_object();
+    shape.body = std::move(body->as_object());
   }
   if (!read_strings(value.find("form"), shape.form)) return wrong_type(path, "form", "a list of texts");
   if (!read_string(value.find("handler"), shape.handler)) return wrong_type(path, "handler", "a text");
@@ -71,7 +71,7 @@ Result<RouteTable> parse_routes(std::string_view document) {
   if (!parsed) return parsed.error().wrap("route catalog");
   if (!parsed->is_object()) return Error::plain("route catalog: the document must be an object");
   RouteTable table;
-  for (const json::Member& member : parsed->as_object()) {
+  for (json::Member& member : parsed->as_object()) {
     Result<Shape> shape = read_shape(member.key(), member.value);
     if (!shape) return shape.error();
     table.emplace(std::string(member.key()), std::move(*shape));
