@@ -15,9 +15,10 @@ namespace {
 using OutlineTag = std::remove_pointer_t<decltype(FT_Outline::tags)>;
 using OutlineContourEnd = std::remove_pointer_t<decltype(FT_Outline::contours)>;
 
-// Coordinates are kept within a million pixels of the image: far beyond
-// anything visible, and small enough for the scan converter's arithmetic.
-constexpr double kFarAway = 1 << 20;
+// Coordinates are kept within 131072 pixels of the image's corner: far
+// beyond anything visible, and inside the scan converter's limit of 2^24 in
+// 26.6 units (it refuses larger outlines).
+constexpr double kFarAway = 1 << 17;
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 

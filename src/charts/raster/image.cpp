@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace tarn::charts {
 namespace {
@@ -26,9 +27,13 @@ void Image::blend_span(int x, int y, int length, std::uint8_t coverage, Rgba col
   std::uint8_t* p = pixels_.data() + offset(x, y, width_);
   std::uint8_t* const end = p + static_cast<std::size_t>(length) * 4;
   if (alpha == 255) {
-    for (; p != end; p += 4) {
-      for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(source[c]);
-    }
+    // Whole pixels at once: most of a chart is flat, fully covered paint.
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(source[0]),
+                                   static_cast<std::uint8_t>(source[1]),
+                                   static_cast<std::uint8_t>(source[2]), 255};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    for (; p != end; p += 4) std::memcpy(p, &pixel, 4);
     return;
   }
   const unsigned keep = 255 - alpha;

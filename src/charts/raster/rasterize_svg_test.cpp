@@ -192,6 +192,13 @@ TEST(RasterizeSvg, ShapesCoverTheRightPixels) {
        "<rect x=\"-100\" y=\"15\" width=\"1000\" height=\"1000\" fill=\"#ff0000\"/>"
        "<path d=\"M-50 -50 L5 -50 L5 5 L-50 5 Z\" fill=\"#00ff00\"/>",
        {{0, 19, kRed}, {19, 15, kRed}, {19, 14, kBlack}, {0, 0, kGreen}, {4, 4, kGreen}, {5, 5, kBlack}}},
+      {"far-away coordinates",
+       "<rect x=\"-1e300\" y=\"-1e300\" width=\"1e301\" height=\"1e301\" fill=\"#ff0000\"/>"
+       "<path d=\"M-1e300 12 L1e300 12 L1e300 1e300 L-1e300 1e300 Z\" fill=\"#00ff00\"/>"
+       "<path d=\"M-1e300 5.5 L1e300 5.5\" fill=\"none\" stroke=\"#0000ff\"/>"
+       "<rect x=\"1e308\" width=\"1e308\" height=\"20\" fill=\"#ffffff\"/>"
+       "<text x=\"1e300\" y=\"10\">far</text><text x=\"-1e300\" y=\"10\">far</text>",
+       {{0, 0, kRed}, {19, 11, kRed}, {0, 12, kGreen}, {19, 19, kGreen}, {10, 5, kBlue}}},
   };
   for (const auto& c : cases) {
     const DecodedPng png = paint(on_black(c.body));
@@ -203,6 +210,15 @@ TEST(RasterizeSvg, ShapesCoverTheRightPixels) {
           << ", expected " << describe(probe.colour);
     }
   }
+}
+
+TEST(RasterizeSvg, PathsTooLongToFillAreRefusedButStrokeFine) {
+  std::string d = "M0 0";
+  for (int i = 1; i <= 40000; ++i) d += " L" + std::to_string(i % 20) + " " + std::to_string(i % 17);
+  auto filled = rasterize_svg(svg(20, 20, "<path d=\"" + d + "\" fill=\"#ff0000\"/>"));
+  ASSERT_FALSE(filled);
+  EXPECT_EQ(filled.error().message(), "SVG path has too many points to fill");
+  EXPECT_TRUE(rasterize_svg(svg(20, 20, "<path d=\"" + d + "\" fill=\"none\" stroke=\"#fff\"/>")));
 }
 
 struct Ink {
