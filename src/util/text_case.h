@@ -1,0 +1,21 @@
+// Unicode-aware upper-casing and white space, for matching names that people
+// and services write in varying case and spacing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarn::text {
+
+// The simple upper-case mapping of a code point for the Latin, Greek and
+// Cyrillic letters (ASCII, Latin-1, Latin Extended-A and Additional, Greek,
+// Cyrillic); other code points are returned unchanged.
+char32_t to_upper(char32_t rune) noexcept;
+
+// True for the code points that Unicode classifies as white space.
+bool is_space(char32_t rune) noexcept;
+
+// `s` with every code point upper-cased; invalid UTF-8 bytes become U+FFFD.
+std::string to_upper(std::string_view s);
+
+}  // namespace tarn::text
