@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "charts/svg_text.h"
+#include "json/encode.h"
 
 namespace tarn::charts {
 
@@ -27,7 +27,10 @@ bool Absent(const json::Value* value) { return value == nullptr || value->is_nul
 Error FieldTypeError(const json::Value& value, std::string_view path, std::string_view want) {
   std::string message = "json: cannot unmarshal ";
   message += KindName(value);
-  if (value.is_number()) message += " " + Shortest(value.as_number());
+  if (value.is_number()) {
+    message += ' ';
+    json::append_number(message, value.as_number());
+  }
   message += " into chart field ";
   message += path;
   message += " of type ";

@@ -25,6 +25,14 @@ char32_t to_upper(char32_t r) noexcept {
     if ((r >= 0x139 && r <= 0x148) || (r >= 0x179 && r <= 0x17e)) return odd(r) ? r : r - 1;
     return odd(r) ? r - 1 : r;
   }
+  if (r < 0x250) {  // Latin Extended-B: the regular pairs
+    if (r >= 0x1cd && r <= 0x1dc) return odd(r) ? r : r - 1;
+    if (r == 0x1dd) return 0x18e;
+    if ((r >= 0x1de && r <= 0x1ef) || (r >= 0x1f8 && r <= 0x21f) || (r >= 0x222 && r <= 0x233)) {
+      return odd(r) ? r - 1 : r;
+    }
+    return r;
+  }
   if (r >= 0x370 && r < 0x400) {  // Greek
     if (r == 0x3ac) return 0x386;
     if (r >= 0x3ad && r <= 0x3af) return r - 0x25;
@@ -44,6 +52,7 @@ char32_t to_upper(char32_t r) noexcept {
     }
     return r;
   }
+  if (r >= 0x561 && r <= 0x586) return r - 0x30;  // Armenian
   if ((r >= 0x1e00 && r <= 0x1e95) || (r >= 0x1ea0 && r <= 0x1eff)) return odd(r) ? r - 1 : r;
   return r;
 }

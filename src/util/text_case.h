@@ -7,9 +7,10 @@
 
 namespace tarn::text {
 
-// The simple upper-case mapping of a code point for the Latin, Greek and
-// Cyrillic letters (ASCII, Latin-1, Latin Extended-A and Additional, Greek,
-// Cyrillic); other code points are returned unchanged.
+// The simple upper-case mapping of a code point for the letters of the
+// Latin (ASCII, Latin-1, Extended-A, the regular pairs of Extended-B,
+// Extended Additional), Greek, Cyrillic and Armenian blocks; other code
+// points are returned unchanged.
 char32_t to_upper(char32_t rune) noexcept;
 
 // True for the code points that Unicode classifies as white space.
