@@ -1,0 +1,56 @@
+// Cancellation and deadlines for one run, in the manner of a request
+// context: a tree of contexts where cancelling a parent cancels every child.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "util/error.h"
+
+namespace tarn {
+
+class Context;
+using ContextPtr = std::shared_ptr<Context>;
+
+class Context {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A context that is never cancelled on its own.
+  static ContextPtr background();
+  // A child cancelled with its parent, or by cancel() on the returned context.
+  static ContextPtr with_cancel(const ContextPtr& parent);
+  // A child that also ends when `deadline` passes ("context deadline exceeded").
+  static ContextPtr with_deadline(const ContextPtr& parent, Clock::time_point deadline);
+  static ContextPtr with_timeout(const ContextPtr& parent, Clock::duration timeout);
+
+  // Cancels this context (and so its children) with "context canceled".
+  // Safe from any thread; the first cancellation wins.
+  void cancel();
+
+  // Empty while the context is live; afterwards the reason it ended
+  // (ErrorKind::Cancelled or ErrorKind::DeadlineExceeded).
+  Error err() const;
+  bool done() const { return static_cast<bool>(err()); }
+
+  // The earliest deadline of this context and its ancestors, if any.
+  std::optional<Clock::time_point> deadline() const;
+
+  // Sleeps up to `d`, returning early when the context ends. Returns err().
+  Error sleep_for(Clock::duration d) const;
+
+  // Errors of an ended context.
+  static Error cancelled_error();
+  static Error deadline_error();
+
+ private:
+  Context() = default;
+  ContextPtr parent_;
+  std::optional<Clock::time_point> deadline_;
+  std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace tarn
