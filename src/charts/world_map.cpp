@@ -3,6 +3,7 @@
 #include "charts/embedded_data.h"
 #include "charts/model_fields.h"
 #include "json/parse.h"
+#include "util/strings.h"
 #include "util/text_case.h"
 #include "util/utf8.h"
 
@@ -21,7 +22,7 @@ std::string CanonicalCountryText(std::string_view key) {
       rest.remove_prefix(n);
       continue;
     }
-    if (text::is_space(rune)) {
+    if (is_unicode_space(rune)) {
       pending_blank = !out.empty();
     } else {
       if (pending_blank) out += ' ';

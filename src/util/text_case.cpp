@@ -57,17 +57,6 @@ char32_t to_upper(char32_t r) noexcept {
   return r;
 }
 
-bool is_space(char32_t r) noexcept {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202f: case 0x205f: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200a;
-  }
-}
-
 std::string to_upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -1,5 +1,5 @@
-// Unicode-aware upper-casing and white space, for matching names that people
-// and services write in varying case and spacing.
+// Unicode-aware upper-casing, for matching names that people and services
+// write in varying case.
 #pragma once
 
 #include <string>
@@ -12,9 +12,6 @@ namespace tarn::text {
 // Extended Additional), Greek, Cyrillic and Armenian blocks; other code
 // points are returned unchanged.
 char32_t to_upper(char32_t rune) noexcept;
-
-// True for the code points that Unicode classifies as white space.
-bool is_space(char32_t rune) noexcept;
 
 // `s` with every code point upper-cased; invalid UTF-8 bytes become U+FFFD.
 std::string to_upper(std::string_view s);

@@ -24,12 +24,5 @@ TEST(TextCase, UpperCasesLatinGreekAndCyrillic) {
   for (const auto& c : cases) EXPECT_EQ(to_upper(c.in), c.out) << c.in;
 }
 
-TEST(TextCase, WhiteSpaceIncludesUnicodeSpaces) {
-  for (char32_t r : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00a0', U'\u2003', U'\u3000'}) {
-    EXPECT_TRUE(is_space(r)) << static_cast<unsigned>(r);
-  }
-  for (char32_t r : {U'a', U'.', U'\u200b', U'\u00ad'}) EXPECT_FALSE(is_space(r)) << static_cast<unsigned>(r);
-}
-
 }  // namespace
 }  // namespace tarn::text
