@@ -28,7 +28,7 @@ struct Dataset {
 struct Event {
   std::string date;
   std::string start;
-  std::string end;
+  std::string end;  // decoded for its type only; markers sit at the start
   std::string name;
 };
 
