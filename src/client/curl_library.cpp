@@ -6,38 +6,21 @@
 // with it: these definitions of the entry points the client uses open the
 // library when one of them is first called and forward to it.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+
+#include "util/shared_library.h"
 
 namespace {
 
+constexpr const char* kSoname = "libcurl.so.4";
+
 void* library() {
-  static void* handle = [] {
-    void* h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
-      // Without the library no request can be made; say which one is missing.
-      std::fprintf(stderr, "tarn: cannot load libcurl: %s\n", dlerror());
-      std::exit(1);
-    }
-    return h;
-  }();
+  static void* handle = tarn::open_library_or_exit(kSoname);
   return handle;
 }
 
-template <class F>
-F symbol(const char* name) {
-  void* p = dlsym(library(), name);
-  if (p == nullptr) {
-    std::fprintf(stderr, "tarn: libcurl lacks %s\n", name);
-    std::exit(1);
-  }
-  return reinterpret_cast<F>(p);
-}
-
-#define TARN_FORWARD(name) static const auto real = symbol<decltype(&::name)>(#name)
+#define TARN_FORWARD(name) TARN_FORWARD_TO(library, kSoname, name)
 
 }  // namespace
 

@@ -2,38 +2,22 @@
 // for the same reason as libcurl: loading the library costs every process
 // most of a millisecond, and only sign-in, downloads and the session lock
 // need it.
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "util/shared_library.h"
+
 
 namespace {
 
+constexpr const char* kSoname = "libcrypto.so.3";
+
 void* library() {
-  static void* handle = [] {
-    void* h = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
-      std::fprintf(stderr, "tarn: cannot load libcrypto: %s\n", dlerror());
-      std::exit(1);
-    }
-    return h;
-  }();
+  static void* handle = tarn::open_library_or_exit(kSoname);
   return handle;
 }
 
-template <class F>
-F symbol(const char* name) {
-  void* p = dlsym(library(), name);
-  if (p == nullptr) {
-    std::fprintf(stderr, "tarn: libcrypto lacks %s\n", name);
-    std::exit(1);
-  }
-  return reinterpret_cast<F>(p);
-}
-
-#define TARN_FORWARD(name) static const auto real = symbol<decltype(&::name)>(#name)
+#define TARN_FORWARD(name) TARN_FORWARD_TO(library, kSoname, name)
 
 }  // namespace
 
