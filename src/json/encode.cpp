@@ -19,6 +19,13 @@ void append_number(std::string& out, double n) {
     return;
   }
   double magnitude = std::fabs(n);
+  if (magnitude < 1e15 && n == std::trunc(n)) {
+    // Whole numbers, by far the most common, print exactly as integers.
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n));
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+    return;
+  }
   if (magnitude < 1e-6 || magnitude >= 1e21) {
     // Exponent form; a one-digit negative exponent loses its leading zero.
     char buf[64];
