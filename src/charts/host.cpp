@@ -154,7 +154,7 @@ Result<std::vector<Definition>> decode_definitions(std::string_view json_text) {
   return definitions;
 }
 
-Result<std::vector<Definition>> Definitions(const Engine& engine, const Context& ctx) {
+Result<std::vector<Definition>> Definitions(const Engine& engine, const ContextPtr& ctx) {
   auto text = engine.evaluate(ctx, encode_options({}), {}, kDefinitionsExpression);
   if (!text) return text.error();
   auto definitions = decode_definitions(*text);
@@ -167,7 +167,7 @@ Result<std::vector<Definition>> Definitions(const Engine& engine, const Context&
   return definitions;
 }
 
-Result<std::string> Build(const Engine& engine, const Context& ctx, std::string_view id,
+Result<std::string> Build(const Engine& engine, const ContextPtr& ctx, std::string_view id,
                           std::string_view payload, std::string_view from, std::string_view to,
                           std::string_view granularity,
                           const std::optional<std::map<std::string, std::string>>& settings) {

@@ -51,13 +51,13 @@ Result<std::vector<Definition>> decode_definitions(std::string_view json_text);
 // The chart definitions in the scripts' order, with their supported types
 // completed: bar and line when the script gives none; bar and map for the
 // sales and Reddit Ads geography charts.
-Result<std::vector<Definition>> Definitions(const Engine& engine, const Context& ctx);
+Result<std::vector<Definition>> Definitions(const Engine& engine, const ContextPtr& ctx);
 
 // The chart model of chart `id` made from `payload` (the endpoint's answer)
 // as JSON text: the chart's default type under "type", then the model's own
 // properties; Map values become objects. A payload that is not JSON fails
 // with "invalid chart payload" before any script runs.
-Result<std::string> Build(const Engine& engine, const Context& ctx, std::string_view id,
+Result<std::string> Build(const Engine& engine, const ContextPtr& ctx, std::string_view id,
                           std::string_view payload, std::string_view from, std::string_view to,
                           std::string_view granularity,
                           const std::optional<std::map<std::string, std::string>>& settings);

@@ -113,7 +113,7 @@ class RecordingEngine : public Engine {
   mutable std::string options;
   mutable std::vector<Global> globals;
 
-  Result<std::string> evaluate(const Context&, std::string_view options_json, const std::vector<Global>& g,
+  Result<std::string> evaluate(const ContextPtr&, std::string_view options_json, const std::vector<Global>& g,
                                std::string_view) const override {
     ++calls;
     options = options_json;
@@ -165,7 +165,7 @@ const Engine& test_engine() {
   return **engine;
 }
 
-Result<std::string> build(const Context& ctx, std::string_view id, std::string_view payload = "{}") {
+Result<std::string> build(const ContextPtr& ctx, std::string_view id, std::string_view payload = "{}") {
   return Build(test_engine(), ctx, id, payload, "2024-05-01", "2024-05-31", "", std::nullopt);
 }
 
@@ -323,7 +323,7 @@ TEST(ScriptHost, DeadlineStopsEndlessScripts) {
   for (const char* id : {"loop", "async_loop"}) {
     SCOPED_TRACE(id);
     auto started = std::chrono::steady_clock::now();
-    auto model = build(Context::background().with_timeout(200ms), id);
+    auto model = build(Context::with_timeout(Context::background(), 200ms), id);
     ASSERT_FALSE(model);
     EXPECT_EQ(model.error().message(), "chart script interrupted: context deadline exceeded");
     EXPECT_TRUE(model.error().is(ErrorKind::DeadlineExceeded));
@@ -334,21 +334,22 @@ TEST(ScriptHost, DeadlineStopsEndlessScripts) {
 }
 
 TEST(ScriptHost, CancellationStopsTheRun) {
-  auto ctx = Context::background().with_cancel();
+  auto root = Context::background();
+  auto ctx = Context::with_timeout(root, 1h);
   std::thread canceller([&] {
     std::this_thread::sleep_for(100ms);
-    ctx.cancel(Error::plain("interrupt signal", ErrorKind::Cancelled));
+    root->cancel();  // as the interrupt signal does
   });
   auto model = build(ctx, "loop");
   canceller.join();
   ASSERT_FALSE(model);
-  EXPECT_EQ(model.error().message(), "chart script interrupted: interrupt signal");
+  EXPECT_EQ(model.error().message(), "chart script interrupted: context canceled");
   EXPECT_TRUE(model.error().is(ErrorKind::Cancelled));
 
   // A context that is done already stops the run before it starts.
   auto definitions = Definitions(test_engine(), ctx);
   ASSERT_FALSE(definitions);
-  EXPECT_EQ(definitions.error().message(), "chart script interrupted: interrupt signal");
+  EXPECT_EQ(definitions.error().message(), "chart script interrupted: context canceled");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -15,13 +15,15 @@
 namespace tarn::charts {
 namespace {
 
+constexpr auto kCancelPollInterval = std::chrono::milliseconds(10);
+
 class ModuleEngine final : public Engine {
  public:
   ModuleEngine(std::string path, const tarn_charts_api* api) : path_(std::move(path)), api_(api) {}
 
   const std::string& path() const { return path_; }
 
-  Result<std::string> evaluate(const Context& ctx, std::string_view options_json,
+  Result<std::string> evaluate(const ContextPtr& ctx, std::string_view options_json,
                                const std::vector<Global>& globals,
                                std::string_view expression) const override {
     std::vector<tarn_charts_global> inputs;
@@ -32,15 +34,26 @@ class ModuleEngine final : public Engine {
     std::unique_ptr<tarn_charts_run, void (*)(tarn_charts_run*)> run(api_->run_new(), api_->run_free);
     if (!run) return Error::plain("out of memory");
 
-    // The watcher stops the run when the caller's context is done; the done
-    // signal (release) lets it end without touching the run.
-    Context release = ctx.with_cancel();
-    std::atomic<bool> released{false};
+    // The watcher stops the run when the caller's context ends; the done
+    // signal lets it end without touching the run.
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool done = false;
     std::thread watcher;
     try {
       watcher = std::thread([&] {
-        (void)release.wait();
-        if (!released.load()) api_->interrupt(run.get());
+        std::unique_lock lock(mutex);
+        while (!done) {
+          if (ctx->err()) {
+            api_->interrupt(run.get());
+            return;
+          }
+          // A context is not a waitable thing: look again every few
+          // milliseconds, and exactly at its deadline.
+          auto wake = Context::Clock::now() + kCancelPollInterval;
+          if (auto deadline = ctx->deadline(); deadline && *deadline < wake) wake = *deadline;
+          signal.wait_until(lock, wake);
+        }
       });
     } catch (const std::system_error& e) {
       return Error::plain(std::string("cannot start the chart script watcher: ") + e.what());
@@ -50,8 +63,11 @@ class ModuleEngine final : public Engine {
     size_t size = 0;
     int status = api_->evaluate(run.get(), {options_json.data(), options_json.size()}, inputs.data(),
                                 inputs.size(), {expression.data(), expression.size()}, &text, &size);
-    released.store(true);
-    release.cancel();
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    signal.notify_all();
     watcher.join();
 
     std::string result = text != nullptr ? std::string(text, size) : std::string();
@@ -60,7 +76,7 @@ class ModuleEngine final : public Engine {
       case TARN_CHARTS_OK:
         return result;
       case TARN_CHARTS_INTERRUPTED: {
-        Error reason = ctx.err();
+        Error reason = ctx->err();
         if (!reason) reason = Error::plain("interrupted");
         return reason.wrap("chart script interrupted");
       }

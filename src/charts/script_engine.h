@@ -28,10 +28,10 @@ class Engine {
   // Prepares a fresh instance (the global text tarnOptionsJSON set to
   // `options_json`, the chart prelude, the chart scripts, then `globals`),
   // evaluates `expression` in it and returns the text of its value. A script
-  // exception fails with the engine's text of it. When `ctx` is done before
-  // or while the scripts run, they are stopped and the error is the context's
-  // reason, wrapped as "chart script interrupted: <reason>".
-  virtual Result<std::string> evaluate(const Context& ctx, std::string_view options_json,
+  // exception fails with the engine's text of it. When `ctx` ends before or
+  // while the scripts run, they are stopped and the error is the context's
+  // error, wrapped as "chart script interrupted: <reason>".
+  virtual Result<std::string> evaluate(const ContextPtr& ctx, std::string_view options_json,
                                        const std::vector<Global>& globals,
                                        std::string_view expression) const = 0;
 };

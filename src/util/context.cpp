@@ -1,110 +1,59 @@
 #include "util/context.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+#include <thread>
 
 namespace tarn {
 
-struct Context::State {
-  std::mutex mutex;
-  std::condition_variable changed;
-  Error reason;                                     // set once, under `mutex`
-  std::optional<Clock::time_point> deadline;        // fixed at creation
-  std::vector<std::weak_ptr<State>> children;       // under `mutex`
+ContextPtr Context::background() { return ContextPtr(new Context()); }
 
-  // Marks the state done with `why` unless it already is; returns the
-  // children to cancel. Requires `mutex`.
-  std::vector<std::weak_ptr<State>> finish_locked(const Error& why) {
-    if (reason) return {};
-    reason = why;
-    changed.notify_all();
-    return std::move(children);
-  }
-
-  // Notices a passed deadline. Requires `mutex`.
-  void check_deadline_locked(Clock::time_point now) {
-    // Children have a deadline no later than this one and notice it
-    // themselves, so there is nothing to pass on.
-    if (!reason && deadline && now >= *deadline) finish_locked(deadline_exceeded_error());
-  }
-};
-
-namespace {
-
-void cancel_state(const std::shared_ptr<Context::State>& state, const Error& reason) {
-  std::vector<std::weak_ptr<Context::State>> children;
-  {
-    std::lock_guard lock(state->mutex);
-    children = state->finish_locked(reason);
-  }
-  for (const auto& weak : children) {
-    if (auto child = weak.lock()) cancel_state(child, reason);
-  }
+ContextPtr Context::with_cancel(const ContextPtr& parent) {
+  ContextPtr c(new Context());
+  c->parent_ = parent;
+  return c;
 }
 
-}  // namespace
-
-Error canceled_error() { return Error::plain("context canceled", ErrorKind::Cancelled); }
-
-Error deadline_exceeded_error() {
-  return Error::plain("context deadline exceeded", ErrorKind::DeadlineExceeded);
+ContextPtr Context::with_deadline(const ContextPtr& parent, Clock::time_point deadline) {
+  ContextPtr c = with_cancel(parent);
+  c->deadline_ = deadline;
+  return c;
 }
 
-Context Context::background() { return Context(std::make_shared<State>()); }
-
-Context Context::derive(std::optional<Clock::time_point> deadline) const {
-  auto child = std::make_shared<State>();
-  std::lock_guard lock(state_->mutex);
-  child->deadline = state_->deadline;
-  if (deadline && (!child->deadline || *deadline < *child->deadline)) child->deadline = deadline;
-  if (state_->reason) {
-    child->reason = state_->reason;
-  } else {
-    auto& siblings = state_->children;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [](const std::weak_ptr<State>& w) { return w.expired(); }),
-                   siblings.end());
-    siblings.push_back(child);
-  }
-  return Context(std::move(child));
+ContextPtr Context::with_timeout(const ContextPtr& parent, Clock::duration timeout) {
+  return with_deadline(parent, Clock::now() + timeout);
 }
 
-Context Context::with_cancel() const { return derive(std::nullopt); }
+void Context::cancel() { cancelled_.store(true, std::memory_order_release); }
 
-Context Context::with_deadline(Clock::time_point deadline) const { return derive(deadline); }
+Error Context::cancelled_error() { return Error::plain("context canceled", ErrorKind::Cancelled); }
 
-Context Context::with_timeout(Clock::duration timeout) const { return derive(Clock::now() + timeout); }
-
-void Context::cancel(Error reason) const {
-  cancel_state(state_, reason ? reason : canceled_error());
-}
+Error Context::deadline_error() { return Error::plain("context deadline exceeded", ErrorKind::DeadlineExceeded); }
 
 Error Context::err() const {
-  std::lock_guard lock(state_->mutex);
-  state_->check_deadline_locked(Clock::now());
-  return state_->reason;
+  // The nearest ended ancestor decides, as a cancelled parent ends its children.
+  for (const Context* c = this; c != nullptr; c = c->parent_.get()) {
+    if (c->cancelled_.load(std::memory_order_acquire)) return cancelled_error();
+    if (c->deadline_ && Clock::now() >= *c->deadline_) return deadline_error();
+  }
+  return {};
 }
 
-std::optional<Context::Clock::time_point> Context::deadline() const { return state_->deadline; }
+std::optional<Context::Clock::time_point> Context::deadline() const {
+  std::optional<Clock::time_point> earliest;
+  for (const Context* c = this; c != nullptr; c = c->parent_.get()) {
+    if (c->deadline_ && (!earliest || *c->deadline_ < *earliest)) earliest = c->deadline_;
+  }
+  return earliest;
+}
 
-Error Context::wait() const { return wait_until(Clock::time_point::max()); }
-
-Error Context::wait_until(Clock::time_point until) const {
-  std::unique_lock lock(state_->mutex);
-  for (;;) {
+Error Context::sleep_for(Clock::duration d) const {
+  // Short slices keep an interrupt responsive without any shared wake-up machinery.
+  const auto end = Clock::now() + d;
+  while (true) {
+    if (auto e = err()) return e;
     auto now = Clock::now();
-    state_->check_deadline_locked(now);
-    if (state_->reason) return state_->reason;
-    if (now >= until) return {};
-    auto wake = until;
-    if (state_->deadline && *state_->deadline < wake) wake = *state_->deadline;
-    if (wake == Clock::time_point::max()) {
-      state_->changed.wait(lock);
-    } else {
-      state_->changed.wait_until(lock, wake);
-    }
+    if (now >= end) return {};
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
   }
 }
 

@@ -1,61 +1,56 @@
-// Cancellation contexts: a run's "stop now" signal, with an optional deadline.
-//
-// A Context is a cheap handle to shared state. A derived context is done when
-// its parent is done, when it is cancelled itself, or when its deadline
-// passes; cancelling it never touches the parent. Once done, a context stays
-// done and keeps the first reason: "context canceled" (ErrorKind::Cancelled),
-// "context deadline exceeded" (ErrorKind::DeadlineExceeded) or the error given
-// to cancel().
-//
-// All members are safe to call from any thread. cancel() takes a lock, so a
-// signal handler must not call it directly (hand the signal to a thread).
+// Cancellation and deadlines for one run, in the manner of a request
+// context: a tree of contexts where cancelling a parent cancels every child.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "util/error.h"
 
 namespace tarn {
 
+class Context;
+using ContextPtr = std::shared_ptr<Context>;
+
 class Context {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A context that is never done unless cancelled.
-  static Context background();
+  // A context that is never cancelled on its own.
+  static ContextPtr background();
+  // A child cancelled with its parent, or by cancel() on the returned context.
+  static ContextPtr with_cancel(const ContextPtr& parent);
+  // A child that also ends when `deadline` passes ("context deadline exceeded").
+  static ContextPtr with_deadline(const ContextPtr& parent, Clock::time_point deadline);
+  static ContextPtr with_timeout(const ContextPtr& parent, Clock::duration timeout);
 
-  Context with_cancel() const;
-  // The earlier of `deadline` and the parent's deadline applies.
-  Context with_deadline(Clock::time_point deadline) const;
-  Context with_timeout(Clock::duration timeout) const;
+  // Cancels this context (and so its children) with "context canceled".
+  // Safe from any thread; the first cancellation wins.
+  void cancel();
 
-  // Makes this context and every context derived from it done. The first
-  // reason wins; an empty `reason` means "context canceled".
-  void cancel(Error reason = {}) const;
-
-  // Empty while the context is live, else why it is done.
+  // Empty while the context is live; afterwards the reason it ended
+  // (ErrorKind::Cancelled or ErrorKind::DeadlineExceeded).
   Error err() const;
   bool done() const { return static_cast<bool>(err()); }
+
+  // The earliest deadline of this context and its ancestors, if any.
   std::optional<Clock::time_point> deadline() const;
 
-  // Blocks until the context is done and returns the reason.
-  Error wait() const;
-  // Blocks until the context is done or `until` passes; returns the reason,
-  // or an empty error on time-out.
-  Error wait_until(Clock::time_point until) const;
+  // Sleeps up to `d`, returning early when the context ends. Returns err().
+  Error sleep_for(Clock::duration d) const;
 
-  struct State;
+  // Errors of an ended context.
+  static Error cancelled_error();
+  static Error deadline_error();
 
  private:
-  explicit Context(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  Context derive(std::optional<Clock::time_point> deadline) const;
-  std::shared_ptr<State> state_;
+  Context() = default;
+  ContextPtr parent_;
+  std::optional<Clock::time_point> deadline_;
+  std::atomic<bool> cancelled_{false};
 };
-
-// The reasons a context reports.
-Error canceled_error();
-Error deadline_exceeded_error();
 
 }  // namespace tarn

@@ -27,7 +27,12 @@ Error Error::system(std::string_view op, std::string_view path, int errnum) {
     message += path;
   }
   message += ": ";
-  message += std::strerror(errnum);
+  // System messages read as lower-case sentences, like every other message.
+  std::string reason = std::strerror(errnum);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' && (reason.size() < 2 || reason[1] < 'A' || reason[1] > 'Z')) {
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  message += reason;
   ErrorKind kind = ErrorKind::Plain;
   if (errnum == ENOENT) kind = ErrorKind::NotExist;
   if (errnum == EEXIST) kind = ErrorKind::Exist;

@@ -1,0 +1,53 @@
+#include "cli/command_label.h"
+
+#include "cli/native_commands.h"
+#include "util/strings.h"
+
+namespace tarn::cli {
+
+namespace {
+
+// The number of words of `text` when the command line begins with them, else 0.
+std::size_t prefix_words(const std::vector<std::string>& words, const std::string& text) {
+  std::vector<std::string> parts = split(text, " ");
+  if (parts.size() > words.size()) return 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (words[i] != parts[i]) return 0;
+  }
+  return parts.size();
+}
+
+const char* const kReadPhrases[] = {
+    "wishlists history", "wishlists geography", "steam traffic", "socials recent",
+    "radar mentions",    "timeline",            "data status",   "reddit summary",
+};
+
+}  // namespace
+
+std::string command_label(const std::vector<std::string>& words, const std::vector<LabelCandidate>& catalog) {
+  std::string label = "unknown";
+  std::size_t best = 0;
+  for (const NativeCommand& row : native_commands()) {
+    std::size_t n = prefix_words(words, row.command);
+    if (n > best) {
+      label = row.id;
+      best = n;
+    }
+  }
+  for (const LabelCandidate& op : catalog) {
+    for (const std::string& name : op.names) {
+      std::size_t n = prefix_words(words, name);
+      if (n > best) {
+        label = op.id;
+        best = n;
+      }
+    }
+  }
+  if (label != "unknown") return label;
+  for (const char* phrase : kReadPhrases) {
+    if (prefix_words(words, phrase) > 0) return replace_all(phrase, " ", ".");
+  }
+  return label;
+}
+
+}  // namespace tarn::cli

@@ -1,0 +1,51 @@
+#include "cli/dispatch.h"
+
+#include "build_settings.h"
+#include "cli/app.h"
+#include "cli/command_label.h"
+#include "cli/help.h"
+#include "config/host.h"
+#include "config/local_config.h"
+#include "tarn_version.h"
+#include "util/quote.h"
+#include "util/random.h"
+#include "util/strings.h"
+
+namespace tarn::cli {
+
+namespace {
+
+Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const RunSettings& settings) {
+  (void)ctx;
+  if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
+    return app.out.write(help_text(settings.default_host));
+  }
+  const std::string& first = words[0];
+  if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
+  return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
+}
+
+}  // namespace
+
+Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
+          credentials::CredentialStore* store, const Environment& env, const RunSettings& settings) {
+  auto config = config::load_local_config(env);
+  if (!config) return config.error();
+  auto extracted = config::extract_host(words);
+  if (!extracted) return extracted.error();
+  auto host = config::normalize_host(
+      first_non_empty({extracted->value, env.value("TARN_API_URL"), config->host, settings.default_host}),
+      settings.default_host);
+  if (!host) return host.error();
+
+  client::ApiClient client;
+  client.invocation_id = new_uuid_v4();
+  client.command = command_label(extracted->words, {});
+  client.host = *host;
+  client.store = store;
+
+  App app{*host, std::move(*config), store, &client, out, err, env};
+  return dispatch(app, ctx, extracted->words, settings);
+}
+
+}  // namespace tarn::cli

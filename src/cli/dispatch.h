@@ -1,0 +1,23 @@
+// The dispatcher: loads the configuration, selects the host, builds the
+// run's client and hands the words to the command they name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "credentials/store.h"
+#include "util/context.h"
+#include "util/environment.h"
+#include "util/error.h"
+#include "util/writer.h"
+
+namespace tarn::cli {
+
+struct RunSettings {
+  std::string default_host;  // the built-in service host
+};
+
+Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
+          credentials::CredentialStore* store, const Environment& env, const RunSettings& settings);
+
+}  // namespace tarn::cli

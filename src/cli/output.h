@@ -1,0 +1,32 @@
+// Shaping results: the document writer, field selection, CSV and NDJSON,
+// and output files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+#include "util/error.h"
+#include "util/writer.h"
+
+namespace tarn::cli {
+
+// One indented document (no HTML escaping) and a newline.
+Error write_json(Writer& out, const json::Value& value);
+
+// Narrows a value to the comma-separated dotted paths of `selection`: one
+// path gives the value there, several give an object keyed by path.
+Result<json::Value> select_fields(const json::Value& value, std::string_view selection);
+
+// A list of objects as CSV: header of the sorted union of keys, one row per
+// element.
+Result<std::string> render_csv(const json::Value& value);
+Error write_csv(Writer& out, const json::Value& value);
+
+// Each element of a list as one compact, HTML-escaped line.
+Result<std::string> render_ndjson(const json::Value& value);
+
+// Creates a new file (never overwriting), mode 0600, holding `bytes`.
+Error save_output(const std::string& path, std::string_view bytes);
+
+}  // namespace tarn::cli

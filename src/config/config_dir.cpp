@@ -1,0 +1,28 @@
+#include "config/config_dir.h"
+
+#include "util/files.h"
+#include "util/strings.h"
+
+namespace tarn::config {
+
+Result<std::string> config_directory(const Environment& env) {
+  std::string explicit_dir(trim(env.value("TARN_CONFIG_DIR")));
+  if (!explicit_dir.empty()) return explicit_dir;
+  std::string base = env.value("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    std::string home = env.value("HOME");
+    if (home.empty()) return Error::plain("neither $XDG_CONFIG_HOME nor $HOME are defined");
+    base = join_path(home, ".config");
+  } else if (base.front() != '/') {
+    return Error::plain("path in $XDG_CONFIG_HOME is relative");
+  }
+  return join_path(base, "tarn");
+}
+
+Result<std::string> config_path(const Environment& env) {
+  auto dir = config_directory(env);
+  if (!dir) return dir.error();
+  return join_path(*dir, "config.json");
+}
+
+}  // namespace tarn::config

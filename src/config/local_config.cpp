@@ -1,0 +1,108 @@
+#include "config/local_config.h"
+
+#include "config/config_dir.h"
+#include "json/encode.h"
+#include "json/parse.h"
+#include "util/files.h"
+
+namespace tarn::config {
+
+std::string LocalConfig::project_for(const std::string& run_host) const {
+  if (projects) {
+    auto it = projects->find(run_host);
+    return it == projects->end() ? std::string() : it->second;
+  }
+  return host == run_host ? project : std::string();
+}
+
+void LocalConfig::set_project(const std::string& run_host, const std::string& slug) {
+  if (!projects) {
+    projects.emplace();
+    if (!host.empty() && !project.empty()) (*projects)[host] = project;
+  }
+  (*projects)[run_host] = slug;
+  project.clear();
+  host = run_host;
+}
+
+json::Value LocalConfig::to_json() const {
+  json::Object record = json::Object::record();
+  if (!host.empty()) record.set("host", host);
+  if (!project.empty()) record.set("project", project);
+  if (projects && !projects->empty()) {
+    json::Object map;
+    for (const auto& [h, slug] : *projects) map.set(h, slug);
+    record.set("projects", std::move(map));
+  }
+  return record;
+}
+
+namespace {
+
+const char* kind_name(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Value::Kind::null: return "null";
+    case json::Value::Kind::boolean: return "bool";
+    case json::Value::Kind::number: return "number";
+    case json::Value::Kind::string: return "string";
+    case json::Value::Kind::array: return "array";
+    case json::Value::Kind::object: return "object";
+  }
+  return "value";
+}
+
+Error type_error(const json::Value& v, std::string_view field, std::string_view type) {
+  return Error::plain("json: cannot unmarshal " + std::string(kind_name(v)) + " into config field " +
+                      std::string(field) + " of type " + std::string(type));
+}
+
+}  // namespace
+
+Result<LocalConfig> LocalConfig::from_json(const json::Value& value) {
+  LocalConfig config;
+  if (value.is_null()) return config;
+  if (!value.is_object()) return type_error(value, "config", "object");
+  for (const char* field : {"host", "project"}) {
+    const json::Value* v = value.find(field);
+    if (v == nullptr || v->is_null()) continue;
+    if (!v->is_string()) return type_error(*v, field, "string");
+    (std::string_view(field) == "host" ? config.host : config.project) = v->as_string();
+  }
+  if (const json::Value* map = value.find("projects"); map != nullptr && !map->is_null()) {
+    if (!map->is_object()) return type_error(*map, "projects", "map[string]string");
+    config.projects.emplace();
+    for (const json::Member& m : map->as_object()) {
+      if (m.value.is_null()) {
+        (*config.projects)[std::string(m.key())] = "";
+        continue;
+      }
+      if (!m.value.is_string()) return type_error(m.value, "projects", "string");
+      (*config.projects)[std::string(m.key())] = std::string(m.value.as_string());
+    }
+  }
+  return config;
+}
+
+Result<LocalConfig> load_local_config(const Environment& env) {
+  auto path = config_path(env);
+  if (!path) return path.error();
+  auto bytes = read_file(*path);
+  if (!bytes) {
+    if (bytes.error().is(ErrorKind::NotExist)) return LocalConfig{};
+    return bytes.error();
+  }
+  auto value = json::parse(*bytes);
+  if (!value) return value.error().wrap("read config");
+  auto config = LocalConfig::from_json(*value);
+  if (!config) return config.error().wrap("read config");
+  return config;
+}
+
+Error save_local_config(const Environment& env, const LocalConfig& config) {
+  auto dir = config_directory(env);
+  if (!dir) return dir.error();
+  if (auto err = ensure_private_directory(*dir)) return err;
+  return replace_file_atomically(*dir, "config.json", "config-", ".json", json::indented(config.to_json()));
+}
+
+}  // namespace tarn::config

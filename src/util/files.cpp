@@ -1,0 +1,98 @@
+#include "util/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/random.h"
+
+namespace tarn {
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+Result<std::string> read_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::system("open", path, errno);
+  std::string out;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return Error::system("read", path, saved);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Error write_all(int fd, std::string_view bytes, std::string_view path) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::system("write", path, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Error ensure_private_directory(const std::string& dir) {
+  // Create each missing component, parents first.
+  for (std::size_t at = 1; at <= dir.size(); ++at) {
+    if (at != dir.size() && dir[at] != '/') continue;
+    std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Error::system("mkdir", part, errno);
+  }
+  if (::chmod(dir.c_str(), 0700) != 0) return Error::system("chmod", dir, errno);
+  return {};
+}
+
+Error replace_file_atomically(const std::string& dir, const std::string& name, std::string_view temp_prefix,
+                              std::string_view temp_suffix, std::string_view bytes) {
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = join_path(dir, std::string(temp_prefix) + random_digits(10) + std::string(temp_suffix));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return Error::system("open", temp, errno);
+  }
+  if (fd < 0) return Error::system("open", temp, EEXIST);
+  auto fail = [&](Error e) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return e;
+  };
+  if (::fchmod(fd, 0600) != 0) return fail(Error::system("chmod", temp, errno));
+  if (auto err = write_all(fd, bytes, temp)) return fail(err);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(Error::system("close", temp, errno));
+  std::string target = join_path(dir, name);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(Error::system("rename", temp + " " + target, errno));
+  return {};
+}
+
+Error create_new_file(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Error::system("open", path, errno);
+  Error write_error = write_all(fd, bytes, path);
+  int closed = ::close(fd);
+  if (write_error) return write_error;
+  if (closed != 0) return Error::system("close", path, errno);
+  return {};
+}
+
+}  // namespace tarn

@@ -1,0 +1,13 @@
+// Randomness from the system's cryptographic generator.
+#pragma once
+
+#include <string>
+
+namespace tarn {
+
+// `count` random decimal digits, for unique temporary names.
+std::string random_digits(int count);
+// A version-4 UUID in its 36-character lower-case form.
+std::string new_uuid_v4();
+
+}  // namespace tarn
