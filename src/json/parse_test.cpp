@@ -16,6 +16,9 @@ TEST(Parse, ValuesRoundTripThroughTheEncoder) {
       {R"({"k":1,"k":2})", R"({"k":2})"},
       {"[]", "[]"},
       {"0.1", "0.1"},
+      {"1e-400", "0"},
+      {"\"\\ud800x\"", "\"\xef\xbf\xbdx\""},
+      {"\"a\xff" "b\"", "\"a\xef\xbf\xbd" "b\""},
       {"\"a long text that does not fit inline\"", "\"a long text that does not fit inline\""},
   };
   for (const auto& [text, expected] : cases) {
@@ -23,6 +26,12 @@ TEST(Parse, ValuesRoundTripThroughTheEncoder) {
     ASSERT_TRUE(v.ok()) << text << ": " << v.error().message();
     EXPECT_EQ(compact(*v), expected);
   }
+}
+
+TEST(Parse, NumbersBeyondDoubleAreRefused) {
+  auto v = parse("[1e400]");
+  ASSERT_FALSE(v.ok());
+  EXPECT_EQ(v.error().message(), "json: cannot unmarshal number 1e400 into a value of type float64");
 }
 
 TEST(Parse, SyntaxErrorsNameTheCharacterAndPlace) {

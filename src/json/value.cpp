@@ -48,11 +48,6 @@ Value::Value(Object o) {
 
 Value::Value(const Value& other) { copy_from(other); }
 
-Value::Value(Value&& other) noexcept {
-  std::memcpy(raw_, other.raw_, sizeof raw_);
-  other.set_tag(kNull, 0);
-}
-
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
@@ -60,17 +55,6 @@ Value& Value::operator=(const Value& other) {
   }
   return *this;
 }
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    destroy();
-    std::memcpy(raw_, other.raw_, sizeof raw_);
-    other.set_tag(kNull, 0);
-  }
-  return *this;
-}
-
-Value::~Value() { destroy(); }
 
 void Value::destroy() noexcept {
   switch (storage()) {
