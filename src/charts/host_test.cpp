@@ -303,6 +303,37 @@ TEST(ScriptHost, ExceptionTextNamesTheScript) {
   EXPECT_EQ(syntax.error().message().rfind("SyntaxError: ", 0), 0u) << syntax.error().message();
 }
 
+TEST(ScriptHost, InvalidUtf8ReadsAsReplacementCharacters) {
+  auto echo = Build(test_engine(), Context::background(), "echo", "[\"a\xff\xc3\"]", "", "", "", std::nullopt);
+  ASSERT_TRUE(echo) << echo.error().message();
+  auto value = json::parse(*echo);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(json::encode(*value->find("payload")), "[\"a\xEF\xBF\xBD\xEF\xBF\xBD\"]");
+}
+
+TEST(ScriptHost, CallsFromSeveralThreadsAreServedOneAtATime) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> results(4);
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        std::string payload = R"({"depth":)" + std::to_string(t * 10 + static_cast<size_t>(i) + 1) + "}";
+        auto model = build(Context::background(), "deep", payload);
+        results[t] += model ? *model : model.error().message();
+        results[t] += "\n";
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (size_t t = 0; t < results.size(); ++t) {
+    std::string expected;
+    for (int i = 0; i < 5; ++i) {
+      expected += R"({"type":"bar","depth":)" + std::to_string(t * 10 + static_cast<size_t>(i) + 1) + "}\n";
+    }
+    EXPECT_EQ(results[t], expected);
+  }
+}
+
 TEST(ScriptHost, NothingCarriesOverBetweenCalls) {
   auto mutated = build(Context::background(), "mutate");
   ASSERT_TRUE(mutated) << mutated.error().message();
