@@ -17,6 +17,8 @@ namespace {
 
 constexpr auto kCancelPollInterval = std::chrono::milliseconds(10);
 
+Error interrupted(const Error& reason) { return reason.wrap("chart script interrupted"); }
+
 class ModuleEngine final : public Engine {
  public:
   ModuleEngine(std::string path, const tarn_charts_api* api) : path_(std::move(path)), api_(api) {}
@@ -31,6 +33,9 @@ class ModuleEngine final : public Engine {
     for (const auto& g : globals) {
       inputs.push_back({{g.name.data(), g.name.size()}, {g.value.data(), g.value.size()}});
     }
+    // An ended context stops the run before it starts, whenever the
+    // watcher would get to it.
+    if (Error reason = ctx->err()) return interrupted(reason);
     std::unique_ptr<tarn_charts_run, void (*)(tarn_charts_run*)> run(api_->run_new(), api_->run_free);
     if (!run) return Error::plain("out of memory");
 
@@ -77,8 +82,7 @@ class ModuleEngine final : public Engine {
         return result;
       case TARN_CHARTS_INTERRUPTED: {
         Error reason = ctx->err();
-        if (!reason) reason = Error::plain("interrupted");
-        return reason.wrap("chart script interrupted");
+        return interrupted(reason ? reason : Error::plain("interrupted"));
       }
       default:
         return Error::plain(result.empty() ? "chart script failed" : result);
