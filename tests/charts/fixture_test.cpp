@@ -136,7 +136,8 @@ Result<std::string> run_case(const Engine& engine, const json::Value& c) {
 class ChartFixtures : public testing::TestWithParam<std::string> {};
 
 TEST_P(ChartFixtures, EveryCasePasses) {
-  auto engine = module_engine(TARN_CHARTS_MODULE);
+  // Found the way tarn finds it: beside the executable.
+  auto engine = module_engine();
   ASSERT_TRUE(engine) << engine.error().message();
   auto table = json::parse(read_file(GetParam()));
   ASSERT_TRUE(table) << GetParam() << ": " << table.error().message();

@@ -129,7 +129,7 @@ struct Request {
   std::string_view expression;
 };
 
-// Everything the engine thread owns. Made on that thread, never destroyed.
+// Everything the engine thread owns; made, used and shut down on that thread.
 class Runtime {
  public:
   // Empty on success, else why the engine could not start.
@@ -147,7 +147,9 @@ class Runtime {
   };
 
   static bool on_interrupt(JSContext* cx);
-  void compile();
+  // Compiles the prelude and the chart scripts, or records why not; false
+  // when interrupted before the outcome was known.
+  bool compile();
   int instance(const Request& request, std::string& out);
   bool run(const Script& script);
   bool drain();
@@ -210,8 +212,7 @@ bool Runtime::on_interrupt(JSContext* cx) {
   return self->stop_ == nullptr || !self->stop_->load();
 }
 
-void Runtime::compile() {
-  compiled_ = true;
+bool Runtime::compile() {
   // Compiling outside of any realm is not supported.
   JSAutoRealm realm(cx_, *anchor_);
   std::vector<const EmbeddedScript*> sources{&kPrelude};
@@ -220,7 +221,7 @@ void Runtime::compile() {
     if (!source->present) {
       compile_error_ = std::string("chart script ") + source->path + " is missing from this build";
       scripts_.clear();
-      return;
+      return true;
     }
     JS::CompileOptions options(cx_);
     options.setFileAndLine(source->path, 1);
@@ -231,21 +232,25 @@ void Runtime::compile() {
     }
     if (!stencil) {
       std::string message;
-      failure(message);
-      compile_error_ = message;
       scripts_.clear();
-      return;
+      // Only a real compile error is kept for the rest of the process.
+      if (failure(message) == TARN_CHARTS_INTERRUPTED) return false;
+      compile_error_ = message;
+      return true;
     }
     scripts_.push_back(Script{source->path, std::move(stencil)});
   }
+  return true;
 }
 
 int Runtime::evaluate(const Request& request, const std::atomic<bool>& stop, std::string& out) {
   if (stop.load()) return TARN_CHARTS_INTERRUPTED;
   stop_ = &stop;
-  if (!compiled_) compile();
+  if (!compiled_) compiled_ = compile();
   int status = TARN_CHARTS_FAILED;
-  if (!compile_error_.empty()) {
+  if (!compiled_) {
+    status = TARN_CHARTS_INTERRUPTED;
+  } else if (!compile_error_.empty()) {
     out = compile_error_;
   } else {
     if (collect_) {
