@@ -1,6 +1,7 @@
 #include "cli/dispatch.h"
 
 #include "build_settings.h"
+#include "catalog/names.h"
 #include "cli/app.h"
 #include "cli/command_label.h"
 #include "cli/help.h"
@@ -40,7 +41,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
 
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
-  client.command = command_label(extracted->words, {});
+  client.command = command_label(extracted->words, catalog::operation_names());
   client.host = *host;
   client.store = store;
 
