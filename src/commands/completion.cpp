@@ -31,9 +31,15 @@ std::string bash_script(const std::vector<std::string>& phrases) {
 }
 
 std::string zsh_script(const std::vector<std::string>& phrases) {
+  // Like the bash function, offer the next word of every phrase that begins
+  // with the words already typed; zsh matches them against the current word.
+  // Offering whole phrases instead would only suit the first word: after
+  // "tarn wishlists" they would append a second, unrelated command.
   std::string out = "#compdef tarn\n_tarn() { local -a commands; commands=(\n";
   for (const std::string& phrase : phrases) out += "'" + phrase + "'\n";
-  out += "); compadd -Q -- ${commands[@]}; }\ncompdef _tarn tarn\n";
+  out +=
+      R"(); local typed="${(j: :)words[2,CURRENT-1]}" c; local -a next; for c in $commands; do if [[ -z $typed ]]; then next+=("${c%% *}"); elif [[ $c == "$typed "* ]]; then c="${c#"$typed "}"; next+=("${c%% *}"); fi; done; compadd -- ${(u)next[@]}; })"
+      "\ncompdef _tarn tarn\n";
   return out;
 }
 
