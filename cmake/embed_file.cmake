@@ -1,24 +1,21 @@
-# Turns one file into a C++ source that returns its bytes from a function:
-#   cmake -DINPUT=file -DOUTPUT=file.cpp -DNAMESPACE=tarn::x -DFUNCTION=name -P embed_file.cmake
-# The function is declared as `std::string_view FUNCTION();` in NAMESPACE.
-# Bytes are written as a hex array, since string literals over 64 KiB trip
-# -Woverlength-strings.
-file(READ "${INPUT}" hex HEX)
-string(REGEX REPLACE "(................................................................)" "\\1\n" hex "${hex}")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-file(RELATIVE_PATH shown "${CMAKE_CURRENT_LIST_DIR}/.." "${INPUT}")
-set(content "// Generated from ${shown}; edit that file instead.
-#include <string_view>
-
-namespace ${NAMESPACE} {
-namespace {
-// A final zero keeps the array non-empty; it is not part of the text.
-const unsigned char kBytes[] = {
-${bytes}0x00};
-}  // namespace
-
-std::string_view ${FUNCTION}() { return {reinterpret_cast<const char*>(kBytes), sizeof kBytes - 1}; }
-
-}  // namespace ${NAMESPACE}
-")
-file(WRITE "${OUTPUT}" "${content}")
+# Turns a file into a C++ source that defines one function returning its
+# bytes, so the program carries the file and never reads it at run time.
+#
+#   tarn_embed_file(<target> <input> <namespace> <function>)
+#
+# adds the generated source to <target>; declare the function yourself as
+#   std::string_view <function>();
+# inside <namespace>.
+function(tarn_embed_file target input namespace function)
+  get_filename_component(input_path "${input}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
+  set(output "${CMAKE_BINARY_DIR}/generated/embedded/${function}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input_path} -DOUTPUT=${output}
+            -DNAMESPACE=${namespace} -DFUNCTION=${function}
+            -P "${CMAKE_SOURCE_DIR}/cmake/embed_file_generate.cmake"
+    DEPENDS "${input_path}" "${CMAKE_SOURCE_DIR}/cmake/embed_file_generate.cmake"
+    COMMENT "Embedding ${input}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

@@ -149,11 +149,16 @@ Result<std::vector<Operation>> build(std::string_view document) {
   return operations;
 }
 
-const Operation* find_in(const std::vector<Operation>& operations, std::string_view text) {
+std::string lookup_key(std::string_view text) {
   std::string wanted(trim_space(text));
   for (char& c : wanted) {
     if (c == ' ') c = '.';
   }
+  return wanted;
+}
+
+const Operation* find_in(const std::vector<Operation>& operations, std::string_view text) {
+  const std::string wanted = lookup_key(text);
   for (const Operation& op : operations) {
     if (op.id == wanted) return &op;
     if (std::find(op.aliases.begin(), op.aliases.end(), wanted) != op.aliases.end()) return &op;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ std::optional<Operation> Find(std::string_view text);
 
 // Derives the sorted operation list from a route catalog document.
 Result<std::vector<Operation>> build(std::string_view document);
+
+// What `Find` compares with ids and aliases: the text trimmed, blanks as dots.
+std::string lookup_key(std::string_view text);
 
 // `Find` over a given list, which must be sorted by id.
 const Operation* find_in(const std::vector<Operation>& operations, std::string_view text);

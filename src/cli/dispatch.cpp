@@ -1,7 +1,7 @@
 #include "cli/dispatch.h"
 
 #include "build_settings.h"
-#include "catalog/catalog.h"
+#include "catalog/names.h"
 #include "cli/app.h"
 #include "cli/command_label.h"
 #include "cli/help.h"
@@ -20,17 +20,6 @@
 namespace tarn::cli {
 
 namespace {
-
-// The names by which the command label recognises catalog operations.
-std::vector<LabelCandidate> label_candidates() {
-  std::vector<LabelCandidate> out;
-  for (catalog::Operation& op : catalog::All()) {
-    LabelCandidate candidate{std::move(op.id), {std::move(op.command)}};
-    for (std::string& alias : op.aliases) candidate.names.push_back(std::move(alias));
-    out.push_back(std::move(candidate));
-  }
-  return out;
-}
 
 Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const RunSettings& settings) {
   (void)ctx;
@@ -81,7 +70,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
 
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
-  client.command = command_label(extracted->words, label_candidates());
+  client.command = command_label(extracted->words, catalog::operation_names());
   client.host = *host;
   client.store = store;
 

@@ -9,10 +9,11 @@ namespace tarn::cli {
 namespace {
 
 TEST(CommandLabel, LongestMatchWinsBuiltInsFirst) {
-  const std::vector<LabelCandidate> catalog = {
-      {"wishlists.series.get", {"wishlists series get"}},
-      {"refresh", {"refresh create", "refresh"}},
-      {"auth.login.shadow", {"auth login"}},
+  static constexpr std::string_view kRefreshAliases[] = {"refresh"};
+  const catalog::OperationName catalog[] = {
+      {"wishlists.series.get", "wishlists series get", {}},
+      {"refresh", "refresh create", kRefreshAliases},
+      {"auth.login.shadow", "auth login", {}},
   };
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"auth", "login", "--no-open"}, "auth.login"},
