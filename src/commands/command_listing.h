@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/app.h"
-#include "json/value.h"
 #include "util/error.h"
 
 namespace tarn::commands {
@@ -22,9 +21,10 @@ struct ListingOptions {
 // options take their value as the next word, never after "=".
 Result<ListingOptions> parse_listing_options(const std::vector<std::string>& words);
 
-// The listing document: built-in rows as full records in table order, then
-// catalog operations in identifier order.
-json::Value command_listing(const ListingOptions& options);
+// The listing document as written (indented, keys of the listing and of
+// summaries sorted, records in field order, final newline): built-in rows
+// as full records in table order, then catalog operations in id order.
+std::string command_listing(const ListingOptions& options);
 
 // Parse, then write the listing.
 Error run_commands(cli::App& app, const std::vector<std::string>& words);

@@ -1,6 +1,6 @@
 #include "commands/completion.h"
 
-#include "catalog/catalog.h"
+#include "catalog/names.h"
 #include "cli/native_commands.h"
 
 namespace tarn::commands {
@@ -62,7 +62,7 @@ std::string fish_script(const std::vector<std::string>& phrases) {
 std::vector<std::string> command_phrases() {
   std::vector<std::string> phrases;
   for (cli::NativeCommand& row : cli::native_commands()) phrases.push_back(std::move(row.command));
-  for (catalog::Operation& op : catalog::All()) phrases.push_back(std::move(op.command));
+  for (const catalog::OperationName& op : catalog::operation_names()) phrases.emplace_back(op.command);
   return phrases;
 }
 

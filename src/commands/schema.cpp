@@ -1,12 +1,23 @@
 #include "commands/schema.h"
 
-#include "catalog/catalog.h"
 #include "cli/native_commands.h"
 #include "cli/output.h"
 #include "commands/command_listing.h"
+#include "commands/operation_texts.h"
 #include "util/strings.h"
 
 namespace tarn::commands {
+
+namespace {
+
+// The operation's full record, as write_json would write it.
+Error write_record(cli::App& app, const OperationTexts& op) {
+  std::string out(op.record);
+  out += '\n';
+  return app.out.write(out);
+}
+
+}  // namespace
 
 Error run_schema(cli::App& app, const std::vector<std::string>& words) {
   std::vector<std::string> kept;
@@ -18,13 +29,13 @@ Error run_schema(cli::App& app, const std::vector<std::string>& words) {
   for (const cli::NativeCommand& row : cli::native_commands()) {
     if (row.id == id) return cli::write_json(app.out, row.to_json());
   }
-  if (std::optional<catalog::Operation> op = catalog::Find(text)) return cli::write_json(app.out, op->to_json());
+  if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
   return Error::plain("unknown operation; run tarn commands");
 }
 
 Error run_trailing_help(cli::App& app, const std::vector<std::string>& words) {
   const std::string text = join(words, " ");
-  if (std::optional<catalog::Operation> op = catalog::Find(text)) return cli::write_json(app.out, op->to_json());
+  if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
   return run_commands(app, {"--prefix", text});
 }
 

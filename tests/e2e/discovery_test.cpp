@@ -55,6 +55,20 @@ std::vector<std::string> expected_phrases() {
   return phrases;
 }
 
+// The listing as the JSON encoder writes it, for the given entries.
+std::string expected_listing(json::Array operations) {
+  json::Array flags;
+  for (const char* f : {"--project", "--input file|-", "--query name=value", "--set field=JSON", "--dry-run",
+                        "--format json|csv|ndjson", "--fields path", "--output file", "--timeout duration",
+                        "--no-input"}) {
+    flags.emplace_back(f);
+  }
+  return json::indented(json::Object{{"common_flags", std::move(flags)},
+                                     {"contract", "tarn.commands.v1"},
+                                     {"operations", std::move(operations)},
+                                     {"schema_command", "tarn schema <operation-id>"}});
+}
+
 TEST(Discovery, ListingHoldsBuiltInRowsThenCatalogSummaries) {
   Tarn tarn;
   Outcome o = tarn.run({"commands"});
@@ -63,36 +77,31 @@ TEST(Discovery, ListingHoldsBuiltInRowsThenCatalogSummaries) {
   for (const cli::NativeCommand& row : cli::native_commands()) operations.push_back(row.to_json());
   for (const catalog::Operation& op : catalog::All()) operations.push_back(op.summary_json());
   EXPECT_EQ(operations.size(), 410u);
-  json::Array flags;
-  for (const char* f : {"--project", "--input file|-", "--query name=value", "--set field=JSON", "--dry-run",
-                        "--format json|csv|ndjson", "--fields path", "--output file", "--timeout duration",
-                        "--no-input"}) {
-    flags.emplace_back(f);
-  }
-  json::Object doc = json::Object::record({{"common_flags", std::move(flags)},
-                                           {"contract", "tarn.commands.v1"},
-                                           {"operations", std::move(operations)},
-                                           {"schema_command", "tarn schema <operation-id>"}});
-  EXPECT_EQ(o.out, json::indented(doc));
+  EXPECT_EQ(o.out, expected_listing(std::move(operations)));
   EXPECT_EQ(tarn.run({"commands", "list", "--json"}).out, o.out);
 
   // The exact form of built-in records and of the listing's own keys.
   EXPECT_EQ(tarn.run({"commands", "--prefix", "auth"}).out, golden("commands_prefix_auth.json"));
+  // Nothing listed is an empty list, not an error.
+  Outcome none = tarn.run({"commands", "--prefix", "no-such-area"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, expected_listing({}));
 }
 
 TEST(Discovery, FullListingWritesCatalogOperationsAsRecords) {
   Tarn tarn;
-  Outcome o = tarn.run({"commands", "--full", "--prefix", "wishlists.series"});
+  Outcome o = tarn.run({"commands", "--full", "--prefix", "wishlists"});
   ASSERT_EQ(o.status, 0) << o.err;
-  json::Value doc = parsed(o);
-  const json::Array& ops = doc.find("operations")->as_array();
-  ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0], catalog::Find("wishlists.series.get")->to_json());
+  json::Array operations;
+  for (const cli::NativeCommand& row : cli::native_commands()) {
+    if (row.id.starts_with("wishlists")) operations.push_back(row.to_json());
+  }
+  for (const catalog::Operation& op : catalog::All()) {
+    if (op.id.starts_with("wishlists")) operations.push_back(op.to_json());
+  }
+  EXPECT_GT(operations.size(), 2u);
+  EXPECT_EQ(o.out, expected_listing(std::move(operations)));
   EXPECT_NE(o.out.find("\"input_schema\""), std::string::npos);
-
-  // Built-in rows stay full records with or without --full.
-  EXPECT_EQ(parsed(tarn.run({"commands", "--full", "--prefix", "auth"})),
-            parsed(tarn.run({"commands", "--prefix", "auth"})));
 }
 
 struct FilterCase {
