@@ -5,8 +5,8 @@
 # `complete -p`, as bash itself would find it.
 source "$1" || exit 1
 line=$2
-spec=$(complete -p tarn) || exit 1
-[[ $spec =~ -F\ ([^ ]+) ]] || { echo "no completion function registered: $spec" >&2; exit 1; }
+registration=$(complete -p tarn) || exit 1
+[[ $registration =~ -F\ ([^ ]+) ]] || { echo "no completion function registered: $registration" >&2; exit 1; }
 function=${BASH_REMATCH[1]}
 read -ra COMP_WORDS <<<"$line"
 [[ $line == *" " ]] && COMP_WORDS+=("")
