@@ -75,7 +75,7 @@ bool printable(std::string_view text) {
   return true;
 }
 
-Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, UrlOpener& opener) {
+Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
   client::ApiClient& client = *app.client;
   if (!client.env_token().empty()) return Error::plain("unset TARN_TOKEN before logging in");
   auto config = client.public_config(ctx);
@@ -100,7 +100,7 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, Ur
 
   if (auto err = app.out.write("Open " + verification_url + "\nConfirm code: " + device->user_code + "\n")) return err;
   if (!options.no_open) {
-    if (auto err = opener.open(verification_url)) {
+    if (auto err = effects.opener->open(verification_url)) {
       (void)app.err.write("Could not open a browser automatically: " + err.message() + "\n");
     }
   }
@@ -108,11 +108,14 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, Ur
   const auto deadline = Clock::now() + seconds(device->expires_in);
   ContextPtr polling = Context::with_deadline(ctx, deadline);
   // The device code's own end is reported as such; an interrupt as itself.
-  auto ended = [&](const Error& err) { return ctx->done() ? ctx->err() : (err.is(ErrorKind::DeadlineExceeded) ? Error::plain(kExpired) : err); };
+  auto ended = [&](const Error& err) {
+    if (ctx->done()) return ctx->err();
+    return err.is(ErrorKind::DeadlineExceeded) ? Error::plain(kExpired) : err;
+  };
   seconds interval(device->interval);
   std::optional<client::TokenResponse> tokens;
   while (Clock::now() < deadline) {
-    if (auto err = polling->sleep_for(interval)) return ended(err);
+    if (auto err = effects.wait(polling, interval)) return ended(err);
     client::TokenExchange exchange = client.exchange_token_once(
         polling, config->token_endpoint,
         {{"grant_type", kDeviceGrant}, {"device_code", device->device_code}, {"client_id", config->workos_client_id}});
@@ -204,9 +207,16 @@ Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& er
   return options;
 }
 
-Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, UrlOpener& opener) {
+AuthEffects desktop_auth_effects(UrlOpener& opener) {
+  AuthEffects effects;
+  effects.opener = &opener;
+  effects.wait = [](const ContextPtr& ctx, std::chrono::seconds wait) { return ctx->sleep_for(wait); };
+  return effects;
+}
+
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
   switch (options.action) {
-    case AuthOptions::Action::Login: return login(app, ctx, options, opener);
+    case AuthOptions::Action::Login: return login(app, ctx, options, effects);
     case AuthOptions::Action::Status: return status(app, ctx);
     case AuthOptions::Action::Refresh: return refresh(app, ctx);
     case AuthOptions::Action::Logout: return logout(app, ctx, options);
@@ -218,7 +228,7 @@ Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
   auto options = parse_auth(words, app.err);
   if (!options) return options.error();
   DesktopUrlOpener opener;
-  return run_auth(app, ctx, *options, opener);
+  return run_auth(app, ctx, *options, desktop_auth_effects(opener));
 }
 
 }  // namespace tarn::commands

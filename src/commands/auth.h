@@ -3,6 +3,8 @@
 // sign-out.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,17 @@ struct AuthOptions {
 // Parses the words after `auth`; flag errors and usage go to `err`.
 Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& err);
 
-Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, UrlOpener& opener);
+// What sign-in does to the world besides HTTP: the browser, and the waits
+// between polls (which end early, with the context's error, when `ctx` does).
+struct AuthEffects {
+  UrlOpener* opener = nullptr;
+  std::function<Error(const ContextPtr& ctx, std::chrono::seconds wait)> wait;
+};
+
+// The real browser and the real clock.
+AuthEffects desktop_auth_effects(UrlOpener& opener);
+
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects);
 
 // The dispatcher's entry: parse, then run with the desktop's URL opener.
 Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
