@@ -8,7 +8,7 @@ namespace tarn::cli {
 namespace {
 
 // The number of words of `text` when the command line begins with them, else 0.
-std::size_t prefix_words(const std::vector<std::string>& words, const std::string& text) {
+std::size_t prefix_words(const std::vector<std::string>& words, std::string_view text) {
   std::vector<std::string> parts = split(text, " ");
   if (parts.size() > words.size()) return 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -24,7 +24,7 @@ const char* const kReadPhrases[] = {
 
 }  // namespace
 
-std::string command_label(const std::vector<std::string>& words, const std::vector<LabelCandidate>& catalog) {
+std::string command_label(const std::vector<std::string>& words, std::span<const catalog::OperationName> catalog) {
   std::string label = "unknown";
   std::size_t best = 0;
   for (const NativeCommand& row : native_commands()) {
@@ -34,14 +34,16 @@ std::string command_label(const std::vector<std::string>& words, const std::vect
       best = n;
     }
   }
-  for (const LabelCandidate& op : catalog) {
-    for (const std::string& name : op.names) {
-      std::size_t n = prefix_words(words, name);
-      if (n > best) {
-        label = op.id;
-        best = n;
-      }
+  auto consider = [&](std::string_view id, std::string_view name) {
+    std::size_t n = prefix_words(words, name);
+    if (n > best) {
+      label = std::string(id);
+      best = n;
     }
+  };
+  for (const catalog::OperationName& op : catalog) {
+    consider(op.id, op.command);
+    for (std::string_view alias : op.aliases) consider(op.id, alias);
   }
   if (label != "unknown") return label;
   for (const char* phrase : kReadPhrases) {

@@ -2,21 +2,17 @@
 // service request of the run.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
-namespace tarn::cli {
+#include "catalog/names.h"
 
-// A catalog operation as the label sees it: its identifier and its names
-// (command words, then aliases).
-struct LabelCandidate {
-  std::string id;
-  std::vector<std::string> names;
-};
+namespace tarn::cli {
 
 // The identifier of the longest built-in command or catalog name that the
 // words begin with (built-in commands first on a tie); else one of the
 // dedicated read phrases dotted ("wishlists.history"); else "unknown".
-std::string command_label(const std::vector<std::string>& words, const std::vector<LabelCandidate>& catalog);
+std::string command_label(const std::vector<std::string>& words, std::span<const catalog::OperationName> catalog);
 
 }  // namespace tarn::cli

@@ -1,6 +1,7 @@
 #include "cli/dispatch.h"
 
 #include "build_settings.h"
+#include "catalog/names.h"
 #include "cli/app.h"
 #include "cli/command_label.h"
 #include "cli/help.h"
@@ -45,7 +46,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   client::CurlTransport curl;
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
-  client.command = command_label(extracted->words, {});
+  client.command = command_label(extracted->words, catalog::operation_names());
   client.host = *host;
   client.transport = settings.transport != nullptr ? settings.transport : &curl;
   client.store = store;

@@ -11,7 +11,7 @@
 
 namespace tarn::cli {
 
-Error write_json(Writer& out, const json::Value& value) { return out.write(json::indented(value)); }
+Error write_json(Writer& out, const json::Value& value) { return json::write_encoded(out, value, {true, false, true}); }
 
 namespace {
 
@@ -33,8 +33,9 @@ bool parse_index(std::string_view segment, std::size_t size, std::size_t& index)
   return true;
 }
 
-Result<json::Value> select_path(const json::Value& root, const std::string& path) {
-  const json::Value* current = &root;
+template <class V>
+Result<V*> find_path(V& root, const std::string& path) {
+  V* current = &root;
   for (const std::string& segment : split(path, ".")) {
     if (current->is_object()) {
       current = current->find(segment);
@@ -49,7 +50,13 @@ Result<json::Value> select_path(const json::Value& root, const std::string& path
       return Error::plain("field " + quote(path) + " not found");
     }
   }
-  return *current;
+  return current;
+}
+
+Result<json::Value> select_path(const json::Value& root, const std::string& path) {
+  auto found = find_path(root, path);
+  if (!found) return found.error();
+  return **found;
 }
 
 }  // namespace
@@ -64,6 +71,13 @@ Result<json::Value> select_fields(const json::Value& value, std::string_view sel
     out.set(path, std::move(*selected));
   }
   return json::Value(std::move(out));
+}
+
+Result<json::Value> select_fields(json::Value&& value, std::string_view selection) {
+  if (selection.find(',') != std::string_view::npos) return select_fields(static_cast<const json::Value&>(value), selection);
+  auto found = find_path(value, std::string(selection));
+  if (!found) return found.error();
+  return std::move(**found);
 }
 
 namespace {
@@ -94,44 +108,71 @@ void append_csv_field(std::string& out, std::string_view field) {
 
 }  // namespace
 
-Result<std::string> render_csv(const json::Value& value) {
+namespace {
+
+// Checks the shape and returns the sorted columns.
+Result<std::vector<std::string_view>> csv_columns(const json::Value& value) {
   if (!value.is_array()) return Error::plain("CSV requires an array; select it with --fields <array path>");
-  const json::Array& rows = value.as_array();
   std::set<std::string_view> column_set;
-  for (const json::Value& row : rows) {
+  for (const json::Value& row : value.as_array()) {
     if (!row.is_object()) return Error::plain("CSV requires an array of objects");
     for (const json::Member& m : row.as_object()) column_set.insert(m.key());
   }
-  std::vector<std::string_view> columns(column_set.begin(), column_set.end());
-  std::string out;
+  return std::vector<std::string_view>(column_set.begin(), column_set.end());
+}
+
+void append_csv_row(std::string& out, const json::Value& row, const std::vector<std::string_view>& columns,
+                    std::string& cell) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out += ',';
+    const json::Value* v = row.find(columns[i]);
+    if (v == nullptr || v->is_null()) continue;
+    if (v->is_string()) {
+      append_csv_field(out, v->as_string());
+    } else {
+      cell.clear();
+      json::encode(cell, *v, {false, true, false});
+      append_csv_field(out, cell);
+    }
+  }
+  out += '\n';
+}
+
+void append_csv_header(std::string& out, const std::vector<std::string_view>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out += ',';
     append_csv_field(out, columns[i]);
   }
   out += '\n';
+}
+
+}  // namespace
+
+Result<std::string> render_csv(const json::Value& value) {
+  auto columns = csv_columns(value);
+  if (!columns) return columns.error();
+  std::string out;
   std::string cell;
-  for (const json::Value& row : rows) {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) out += ',';
-      const json::Value* v = row.find(columns[i]);
-      if (v == nullptr || v->is_null()) continue;
-      if (v->is_string()) {
-        append_csv_field(out, v->as_string());
-      } else {
-        cell.clear();
-        json::encode(cell, *v, {false, true, false});
-        append_csv_field(out, cell);
-      }
-    }
-    out += '\n';
-  }
+  append_csv_header(out, *columns);
+  for (const json::Value& row : value.as_array()) append_csv_row(out, row, *columns, cell);
   return out;
 }
 
 Error write_csv(Writer& out, const json::Value& value) {
-  auto text = render_csv(value);
-  if (!text) return text.error();
-  return out.write(*text);
+  auto columns = csv_columns(value);
+  if (!columns) return columns.error();
+  constexpr std::size_t kChunk = 256 * 1024;
+  std::string buffer;
+  std::string cell;
+  append_csv_header(buffer, *columns);
+  for (const json::Value& row : value.as_array()) {
+    append_csv_row(buffer, row, *columns, cell);
+    if (buffer.size() >= kChunk) {
+      if (auto err = out.write(buffer)) return err;
+      buffer.clear();
+    }
+  }
+  return out.write(buffer);
 }
 
 Result<std::string> render_ndjson(const json::Value& value) {

@@ -17,9 +17,11 @@ Error write_json(Writer& out, const json::Value& value);
 // Narrows a value to the comma-separated dotted paths of `selection`: one
 // path gives the value there, several give an object keyed by path.
 Result<json::Value> select_fields(const json::Value& value, std::string_view selection);
+// The same, taking the selected parts out of `value` instead of copying them.
+Result<json::Value> select_fields(json::Value&& value, std::string_view selection);
 
 // A list of objects as CSV: header of the sorted union of keys, one row per
-// element.
+// element. The shape is checked before anything is written.
 Result<std::string> render_csv(const json::Value& value);
 Error write_csv(Writer& out, const json::Value& value);
 

@@ -57,8 +57,26 @@ void append_number(std::string& out, double n) {
   }
 }
 
+namespace {
+
+// Which ASCII bytes are written as themselves, without and with HTML escaping.
+struct PlainBytes {
+  bool plain[2][128];
+  constexpr PlainBytes() : plain() {
+    for (int c = 0; c < 128; ++c) {
+      bool ok = c >= 0x20 && c != '"' && c != '\\';
+      plain[0][c] = ok;
+      plain[1][c] = ok && c != '<' && c != '>' && c != '&';
+    }
+  }
+};
+constexpr PlainBytes kPlainBytes;
+
+}  // namespace
+
 void append_string(std::string& out, std::string_view s, bool escape_html) {
   static const char hex[] = "0123456789abcdef";
+  const bool* plain = kPlainBytes.plain[escape_html ? 1 : 0];
   out += '"';
   std::size_t start = 0;
   std::size_t i = 0;
@@ -66,8 +84,7 @@ void append_string(std::string& out, std::string_view s, bool escape_html) {
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      bool plain = c >= 0x20 && c != '"' && c != '\\' && (!escape_html || (c != '<' && c != '>' && c != '&'));
-      if (plain) {
+      if (plain[c]) {
         ++i;
         continue;
       }
@@ -112,62 +129,98 @@ void append_string(std::string& out, std::string_view s, bool escape_html) {
 
 namespace {
 
-void newline(std::string& out, int depth) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
+// Encodes into a buffer that is handed to a writer whenever it grows past a
+// chunk, so large documents never sit in memory twice.
+class Encoder {
+ public:
+  Encoder(std::string& out, const EncodeOptions& options, Writer* writer)
+      : out_(out), options_(options), writer_(writer) {}
 
-void encode_value(std::string& out, const Value& v, const EncodeOptions& o, int depth) {
-  switch (v.kind()) {
-    case Value::Kind::null: out += "null"; break;
-    case Value::Kind::boolean: out += v.as_bool() ? "true" : "false"; break;
-    case Value::Kind::number: append_number(out, v.as_number()); break;
-    case Value::Kind::string: append_string(out, v.as_string(), o.escape_html); break;
-    case Value::Kind::array: {
-      const Array& a = v.as_array();
-      if (a.empty()) {
-        out += "[]";
+  void value(const Value& v, int depth) {
+    switch (v.kind()) {
+      case Value::Kind::null: out_ += "null"; break;
+      case Value::Kind::boolean: out_ += v.as_bool() ? "true" : "false"; break;
+      case Value::Kind::number: append_number(out_, v.as_number()); break;
+      case Value::Kind::string: append_string(out_, v.as_string(), options_.escape_html); break;
+      case Value::Kind::array: {
+        const Array& a = v.as_array();
+        if (a.empty()) {
+          out_ += "[]";
+          break;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const Value& e : a) {
+          if (!first) out_ += ',';
+          first = false;
+          if (options_.indent) newline(depth + 1);
+          value(e, depth + 1);
+          maybe_flush();
+        }
+        if (options_.indent) newline(depth);
+        out_ += ']';
         break;
       }
-      out += '[';
-      bool first = true;
-      for (const Value& e : a) {
-        if (!first) out += ',';
-        first = false;
-        if (o.indent) newline(out, depth + 1);
-        encode_value(out, e, o, depth + 1);
-      }
-      if (o.indent) newline(out, depth);
-      out += ']';
-      break;
-    }
-    case Value::Kind::object: {
-      const Object& obj = v.as_object();
-      if (obj.empty()) {
-        out += "{}";
+      case Value::Kind::object: {
+        const Object& obj = v.as_object();
+        if (obj.empty()) {
+          out_ += "{}";
+          break;
+        }
+        out_ += '{';
+        bool first = true;
+        for (const Member& m : obj) {
+          if (!first) out_ += ',';
+          first = false;
+          if (options_.indent) newline(depth + 1);
+          append_string(out_, m.key(), options_.escape_html);
+          out_ += options_.indent ? ": " : ":";
+          value(m.value, depth + 1);
+          maybe_flush();
+        }
+        if (options_.indent) newline(depth);
+        out_ += '}';
         break;
       }
-      out += '{';
-      bool first = true;
-      for (const Member& m : obj) {
-        if (!first) out += ',';
-        first = false;
-        if (o.indent) newline(out, depth + 1);
-        append_string(out, m.key(), o.escape_html);
-        out += o.indent ? ": " : ":";
-        encode_value(out, m.value, o, depth + 1);
-      }
-      if (o.indent) newline(out, depth);
-      out += '}';
-      break;
     }
   }
-}
+
+  Error finish() {
+    if (writer_ != nullptr && !error_ && !out_.empty()) error_ = writer_->write(out_);
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  void newline(int depth) {
+    static constexpr std::string_view kSpaces = "\n                                                                ";
+    auto n = static_cast<std::size_t>(depth) * 2 + 1;
+    if (n <= kSpaces.size()) {
+      out_.append(kSpaces.data(), n);
+    } else {
+      out_ += '\n';
+      out_.append(n - 1, ' ');
+    }
+  }
+
+  void maybe_flush() {
+    if (writer_ == nullptr || out_.size() < kChunk) return;
+    if (!error_) error_ = writer_->write(out_);
+    out_.clear();
+  }
+
+  std::string& out_;
+  const EncodeOptions& options_;
+  Writer* writer_;
+  Error error_;
+};
 
 }  // namespace
 
 void encode(std::string& out, const Value& value, EncodeOptions options) {
-  encode_value(out, value, options, 0);
+  Encoder encoder(out, options, nullptr);
+  encoder.value(value, 0);
   if (options.final_newline) out += '\n';
 }
 
@@ -175,6 +228,14 @@ std::string encode(const Value& value, EncodeOptions options) {
   std::string out;
   encode(out, value, options);
   return out;
+}
+
+Error write_encoded(Writer& writer, const Value& value, EncodeOptions options) {
+  std::string buffer;
+  Encoder encoder(buffer, options, &writer);
+  encoder.value(value, 0);
+  if (options.final_newline) buffer += '\n';
+  return encoder.finish();
 }
 
 }  // namespace tarn::json

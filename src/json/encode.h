@@ -4,6 +4,8 @@
 #include <string>
 
 #include "json/value.h"
+#include "util/error.h"
+#include "util/writer.h"
 
 namespace tarn::json {
 
@@ -15,6 +17,8 @@ struct EncodeOptions {
 
 void encode(std::string& out, const Value& value, EncodeOptions options = {});
 std::string encode(const Value& value, EncodeOptions options = {});
+// Encodes straight to a writer in chunks, for documents of any size.
+Error write_encoded(Writer& writer, const Value& value, EncodeOptions options = {});
 
 // Shortest text that reads back to the same double, without exponent from
 // 1e-6 up to (not including) 1e21.

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -45,10 +46,22 @@ class Value {
   Value(Object o);             // NOLINT(google-explicit-constructor)
 
   Value(const Value& other);
-  Value(Value&& other) noexcept;
+  Value(Value&& other) noexcept {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
+    other.set_tag(kNull, 0);
+  }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
-  ~Value();
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      if (storage() >= kHeap) destroy();
+      std::memcpy(raw_, other.raw_, sizeof raw_);
+      other.set_tag(kNull, 0);
+    }
+    return *this;
+  }
+  ~Value() {
+    if (storage() >= kHeap) destroy();
+  }
 
   Kind kind() const noexcept;
   bool is_null() const noexcept { return kind() == Kind::null; }

@@ -1,0 +1,25 @@
+# Two entry points for a fresh Debian 12 machine: `make demo` and `make test`.
+# Both install missing packages, configure and build first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: demo test build setup bench clean
+
+setup:
+	./scripts/setup-debian
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	./scripts/demo $(BUILD)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,177 @@
+#include "catalog/catalog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "catalog/derive.h"
+#include "catalog/refine.h"
+#include "catalog/routes_document.h"
+#include "catalog/rules.h"
+#include "catalog/shape.h"
+#include "util/utf8.h"
+
+namespace tarn::catalog {
+namespace {
+
+// An operation while the list is assembled, with the catalog key whose body
+// map its schema's properties come from ("" when it has a map of its own).
+struct Draft {
+  Operation op;
+  std::string shared_key;
+};
+
+const Shape& entry_or_empty(const RouteTable& table, std::string_view key) {
+  static const Shape kEmpty;
+  auto it = table.find(key);
+  return it != table.end() ? it->second : kEmpty;
+}
+
+std::string key_if_present(const RouteTable& table, std::string_view key) {
+  return table.contains(key) ? std::string(key) : std::string();
+}
+
+// Operations derived from one entry hold one properties map: an enum that
+// refine adds for one of them shows in all that still hold it. Each record
+// owns a copy, so the latest state of each entry's map is carried here and
+// handed to every holder.
+void refine_all(std::vector<Draft>& drafts) {
+  std::map<std::string, json::Value, std::less<>> shared;
+  for (Draft& d : drafts) {
+    if (!d.shared_key.empty()) {
+      auto it = shared.find(d.shared_key);
+      if (it != shared.end()) d.op.input.set("properties", it->second);
+    }
+    if (refine(d.op)) {
+      d.shared_key.clear();
+    } else if (!d.shared_key.empty()) {
+      const json::Value* properties = d.op.input.find("properties");
+      shared.insert_or_assign(d.shared_key, properties != nullptr ? *properties : json::Value());
+    }
+  }
+  for (Draft& d : drafts) {
+    if (d.shared_key.empty()) continue;
+    auto it = shared.find(d.shared_key);
+    if (it != shared.end()) d.op.input.set("properties", it->second);
+  }
+}
+
+// Unicode white space, as users may paste it around a command.
+bool is_space(char32_t c) {
+  switch (c) {
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_space(std::string_view text) {
+  while (!text.empty()) {
+    char32_t c = 0;
+    std::size_t n = utf8::decode(text, c);
+    if (n == 0 || !is_space(c)) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    // Step back to the start of the last sequence.
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    char32_t c = 0;
+    std::size_t n = utf8::decode(text.substr(start), c);
+    if (n == 0 || start + n != text.size() || !is_space(c)) break;
+    text.remove_suffix(n);
+  }
+  return text;
+}
+
+const std::vector<Operation>& embedded() {
+  static const std::vector<Operation> operations = [] {
+    Result<std::vector<Operation>> built = build(routes_document());
+    if (!built) {
+      // The document is part of the program; a catalog without it is useless.
+      std::fprintf(stderr, "tarn: %s\n", built.error().message().c_str());
+      std::abort();
+    }
+    return std::move(*built);
+  }();
+  return operations;
+}
+
+}  // namespace
+
+Result<std::vector<Operation>> build(std::string_view document) {
+  Result<RouteTable> parsed = parse_routes(document);
+  if (!parsed) return parsed.error();
+  const RouteTable& table = *parsed;
+
+  std::vector<Draft> drafts;
+  drafts.reserve(table.size() * 2);
+  for (const auto& [path, entry] : table) {
+    if (!Exclusion(path).empty() || path.ends_with('/')) continue;
+    std::vector<std::string_view> methods(entry.methods.begin(), entry.methods.end());
+    if (auto replaced = method_override(path)) methods.assign(replaced->begin(), replaced->end());
+    if (methods.empty()) methods.emplace_back("GET");
+    for (std::string_view method : methods) {
+      if (method == "HEAD") continue;
+      drafts.push_back({derive(path, method, entry), path});
+    }
+  }
+  for (const ExtraOperation& row : extra_operations()) {
+    Operation op = derive(row.path, row.method, entry_or_empty(table, row.key));
+    op.command = std::string(row.command);
+    op.id = dotted(row.command);
+    drafts.push_back({std::move(op), key_if_present(table, row.key)});
+  }
+  for (std::string_view action : content_topic_actions()) {
+    Operation op = derive(kContentTopicsPath, "POST", entry_or_empty(table, kContentTopicsPath));
+    op.command = "content topics " + std::string(action);
+    op.id = dotted(op.command);
+    op.defaults.set("action", action);
+    // Analysis runs a model outside the service.
+    if (action == "analyse") op.effect = "external";
+    drafts.push_back({std::move(op), key_if_present(table, kContentTopicsPath)});
+  }
+
+  refine_all(drafts);
+  std::vector<Operation> operations;
+  operations.reserve(drafts.size());
+  for (Draft& d : drafts) {
+    fold_create(d.op);
+    operations.push_back(std::move(d.op));
+  }
+  std::sort(operations.begin(), operations.end(),
+            [](const Operation& a, const Operation& b) { return a.id < b.id; });
+  return operations;
+}
+
+std::string lookup_key(std::string_view text) {
+  std::string wanted(trim_space(text));
+  for (char& c : wanted) {
+    if (c == ' ') c = '.';
+  }
+  return wanted;
+}
+
+const Operation* find_in(const std::vector<Operation>& operations, std::string_view text) {
+  const std::string wanted = lookup_key(text);
+  for (const Operation& op : operations) {
+    if (op.id == wanted) return &op;
+    if (std::find(op.aliases.begin(), op.aliases.end(), wanted) != op.aliases.end()) return &op;
+  }
+  return nullptr;
+}
+
+std::vector<Operation> All() { return embedded(); }
+
+std::optional<Operation> Find(std::string_view text) {
+  const Operation* found = find_in(embedded(), text);
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+}  // namespace tarn::catalog

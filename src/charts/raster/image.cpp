@@ -1,0 +1,66 @@
+#include "charts/raster/image.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace tarn::charts {
+namespace {
+
+// x / 255 rounded, for x up to 255 * 255.
+inline unsigned div255(unsigned x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+inline std::size_t offset(int x, int y, int width) {
+  return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+}
+
+}  // namespace
+
+Image::Image(int width, int height)
+    : width_(width), height_(height), pixels_(offset(0, height, width), 0) {}
+
+void Image::blend_span(int x, int y, int length, std::uint8_t coverage, Rgba colour) {
+  const unsigned alpha = div255(unsigned{coverage} * colour.a);
+  if (alpha == 0 || length <= 0) return;
+  const unsigned source[4] = {div255(colour.r * alpha), div255(colour.g * alpha),
+                              div255(colour.b * alpha), alpha};
+  std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  std::uint8_t* const end = p + static_cast<std::size_t>(length) * 4;
+  if (alpha == 255) {
+    // Whole pixels at once: most of a chart is flat, fully covered paint.
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(source[0]),
+                                   static_cast<std::uint8_t>(source[1]),
+                                   static_cast<std::uint8_t>(source[2]), 255};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, 4);
+    for (; p != end; p += 4) std::memcpy(p, &pixel, 4);
+    return;
+  }
+  const unsigned keep = 255 - alpha;
+  for (; p != end; p += 4) {
+    for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(source[c] + div255(p[c] * keep));
+  }
+}
+
+Rgba Image::pixel(int x, int y) const {
+  const std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  const unsigned alpha = p[3];
+  if (alpha == 0) return {0, 0, 0, 0};
+  auto straight = [alpha](unsigned c) {
+    return static_cast<std::uint8_t>(std::min(255u, (c * 255 + alpha / 2) / alpha));
+  };
+  return {straight(p[0]), straight(p[1]), straight(p[2]), p[3]};
+}
+
+bool Image::opaque() const {
+  for (std::size_t i = 3; i < pixels_.size(); i += 4) {
+    if (pixels_[i] != 255) return false;
+  }
+  return true;
+}
+
+const std::uint8_t* Image::premultiplied_row(int y) const {
+  return pixels_.data() + offset(0, y, width_);
+}
+
+}  // namespace tarn::charts

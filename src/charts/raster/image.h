@@ -1,0 +1,35 @@
+// The picture being painted: 8-bit RGBA, transparent black until painted.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "charts/raster/color.h"
+
+namespace tarn::charts {
+
+class Image {
+ public:
+  // Sizes are checked by the caller (1 to 4000 on each side).
+  Image(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Paints `colour` over `length` pixels from (x, y) to the right, each
+  // covered by `coverage` / 255, source-over. The span must lie inside.
+  void blend_span(int x, int y, int length, std::uint8_t coverage, Rgba colour);
+
+  // The colour at (x, y), not premultiplied.
+  Rgba pixel(int x, int y) const;
+  bool opaque() const;
+  // Row `y` as premultiplied RGBA, 4 bytes a pixel.
+  const std::uint8_t* premultiplied_row(int y) const;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> pixels_;  // premultiplied, so blending is one formula
+};
+
+}  // namespace tarn::charts

@@ -1,0 +1,26 @@
+#include "charts/raster/rasterize_svg.h"
+
+#include "charts/raster/embedded_font.h"
+#include "charts/raster/font_faces.h"
+#include "charts/raster/freetype_library.h"
+#include "charts/raster/png_encoder.h"
+#include "charts/raster/svg_painter.h"
+#include "charts/raster/xml_reader.h"
+
+namespace tarn::charts {
+
+Result<std::string> rasterize_svg(std::string_view svg) {
+  // Everything below lives for this call only; the faces close before the
+  // library, on every way out.
+  auto library = open_freetype_library();
+  if (!library) return library.error();
+  auto fonts = FontFaces::open(library->get(), embedded_font());
+  if (!fonts) return fonts.error();
+  SvgPainter painter(library->get(), **fonts);
+  if (Error error = read_xml(svg, painter)) return error;
+  auto image = painter.take_image();
+  if (!image) return image.error();
+  return encode_png(*image);
+}
+
+}  // namespace tarn::charts

@@ -1,0 +1,19 @@
+// Chart pictures without any outside program: the SVG documents of the chart,
+// heatmap and map renderers painted into PNG images.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace tarn::charts {
+
+// Paints `svg` (the subset the chart renderers write: svg, g, rect, circle,
+// path with M, L and Z, text) and returns the PNG bytes. Text is drawn in
+// the embedded sans-serif font. Fails, with no picture, on malformed XML or
+// path data, a root size outside 1 to 4000 pixels, an element before the
+// svg element, a document without one, or a font size above 100.
+Result<std::string> rasterize_svg(std::string_view svg);
+
+}  // namespace tarn::charts

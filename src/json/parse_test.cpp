@@ -1,0 +1,67 @@
+#include "json/parse.h"
+
+#include <gtest/gtest.h>
+
+#include "json/encode.h"
+
+namespace tarn::json {
+namespace {
+
+TEST(Parse, ValuesRoundTripThroughTheEncoder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" {\"b\":[true,false,null],\"a\":-1.5e3} ", R"({"a":-1500,"b":[true,false,null]})"},
+      {"12345678901234567890", "12345678901234567000"},
+      {"-9223372036854775808", "-9223372036854776000"},
+      {"\"\\u00e9\\ud83c\\udfae\\n\"", "\"\xc3\xa9\xf0\x9f\x8e\xae\\n\""},
+      {R"({"k":1,"k":2})", R"({"k":2})"},
+      {"[]", "[]"},
+      {"0.1", "0.1"},
+      {"1e-400", "0"},
+      {"\"\\ud800x\"", "\"\xef\xbf\xbdx\""},
+      {"\"a\xff" "b\"", "\"a\xef\xbf\xbd" "b\""},
+      {"\"a long text that does not fit inline\"", "\"a long text that does not fit inline\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto v = parse(text);
+    ASSERT_TRUE(v.ok()) << text << ": " << v.error().message();
+    EXPECT_EQ(compact(*v), expected);
+  }
+}
+
+TEST(Parse, NumbersBeyondDoubleAreRefused) {
+  auto v = parse("[1e400]");
+  ASSERT_FALSE(v.ok());
+  EXPECT_EQ(v.error().message(), "json: cannot unmarshal number 1e400 into a value of type float64");
+}
+
+TEST(Parse, SyntaxErrorsNameTheCharacterAndPlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"   ", "unexpected end of JSON input"},
+      {"{\"a\":", "unexpected end of JSON input"},
+      {"x", "invalid character 'x' looking for beginning of value"},
+      {"{\"a\" 1}", "invalid character '1' after object key"},
+      {"{\"a\":1 \"b\"}", "invalid character '\"' after object key:value pair"},
+      {"[1 2]", "invalid character '2' after array element"},
+      {"{1}", "invalid character '1' looking for beginning of object key string"},
+      {"{} x", "invalid character 'x' after top-level value"},
+      {"tru", "unexpected end of JSON input"},
+      {"trux", "invalid character 'x' in literal true (expecting 'e')"},
+      {"01", "invalid character '1' after top-level value"},
+      {"1.", "unexpected end of JSON input"},
+      {"1.x", "invalid character 'x' after decimal point in numeric literal"},
+      {"1e+", "unexpected end of JSON input"},
+      {"-x", "invalid character 'x' in numeric literal"},
+      {"\"a\tb\"", "invalid character '\\t' in string literal"},
+      {"\"\\x\"", "invalid character 'x' in string escape code"},
+      {"\"\\u12g4\"", "invalid character 'g' in \\u hexadecimal character escape"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto v = parse(text);
+    ASSERT_FALSE(v.ok()) << text;
+    EXPECT_EQ(v.error().message(), message) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tarn::json
