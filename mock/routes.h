@@ -13,5 +13,7 @@ void register_control_routes(Router& router, MockState& state);
 // The public sign-in configuration, the identity provider's device
 // authorization and token endpoints, and the CLI context and logout routes.
 void register_auth_routes(Router& router, MockState& state);
+// The audited read routes of diagnostic capture.
+void register_diagnostics_routes(Router& router, MockState& state);
 
 }  // namespace tarn::mock

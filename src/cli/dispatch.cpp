@@ -10,6 +10,7 @@
 #include "commands/auth.h"
 #include "commands/command_listing.h"
 #include "commands/completion.h"
+#include "commands/diagnostics.h"
 #include "commands/schema.h"
 #include "commands/workflows.h"
 #include "config/host.h"
@@ -39,6 +40,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
   //   p data read commands, q projects, r version, s unknown.
 
+  // b: bounded diagnostic capture (answers its own "--help").
+  if (first == "diagnostics") return commands::run_diagnostics(app, ctx, rest, settings.default_host);
   // c: the agent bootstrap (answers its own "--help").
   if (first == "agent") return commands::run_agent(app, rest);
   // e: a trailing "--help" or "-h" after command words, ahead of most commands.

@@ -7,6 +7,7 @@
 #include "cli/dispatch.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
+#include "commands/diagnostics_watchdog.h"
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "util/environment.h"
@@ -14,8 +15,10 @@
 
 namespace tarn::cli {
 
-int entry(int argc, char** argv) {
+int entry(int argc, char** argv, const std::string& default_host) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  // First of all, so that nothing of a "diagnostics get" run escapes it.
+  commands::DiagnosticWatchdog watchdog = commands::diagnostic_invocation_watchdog(words);
   ContextPtr ctx = Context::background();
   cancel_on_interrupt(ctx);
 
@@ -25,10 +28,13 @@ int entry(int argc, char** argv) {
   credentials::SecretServiceKeyring keyring(ctx);
   credentials::SystemCredentialStore store(env, keyring);
   RunSettings settings;
-  settings.default_host = TARN_DEFAULT_HOST;
+  settings.default_host = default_host;
   settings.identity_api_host = TARN_IDENTITY_API_HOST;
   Error error = run(ctx, words, out, err, &store, env, settings);
-  if (!error || error.is(ErrorKind::HelpRequested)) return 0;
+  if (!error || error.is(ErrorKind::HelpRequested)) {
+    watchdog.stop();
+    return 0;
+  }
 
   CommandError reported = reported_error(error);
   (void)err.write(error_envelope(reported));

@@ -28,7 +28,7 @@ struct CurlTransport::Handles {
   Handles& operator=(const Handles&) = delete;
 };
 
-CurlTransport::CurlTransport() = default;
+CurlTransport::CurlTransport(CurlOptions options) : options_(options) {}
 CurlTransport::~CurlTransport() = default;
 
 namespace {
@@ -136,8 +136,8 @@ std::string lower_first(std::string text) {
   return text;
 }
 
-void configure(CURL* easy, const HttpRequest& request, Exchange& ex, HeaderList& headers, char* error_buffer,
-               long timeout_ms) {
+void configure(CURL* easy, const CurlOptions& options, const HttpRequest& request, Exchange& ex, HeaderList& headers,
+               char* error_buffer, long timeout_ms) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -150,6 +150,13 @@ void configure(CURL* easy, const HttpRequest& request, Exchange& ex, HeaderList&
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
   if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
+  // An empty proxy overrides the proxy environment variables.
+  if (!options.use_proxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (!options.reuse_connections) {
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  }
+  if (options.http1_only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 
   const std::string& method = request.method;
   if (method == "HEAD") {
@@ -215,7 +222,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   HeaderList headers;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   curl_easy_reset(easy);
-  configure(easy, request, ex, headers, error_buffer, timeout_ms);
+  configure(easy, options_, request, ex, headers, error_buffer, timeout_ms);
 
   curl_multi_add_handle(multi, easy);
   CURLcode result = CURLE_OK;

@@ -10,9 +10,17 @@
 
 namespace tarn::client {
 
+// Departures from the run's usual client, for callers that must pin down
+// exactly where and how a request goes.
+struct CurlOptions {
+  bool use_proxy = true;          // proxies from the standard environment variables
+  bool reuse_connections = true;  // keep connections open between exchanges
+  bool http1_only = false;        // never negotiate HTTP/2
+};
+
 class CurlTransport final : public Transport {
  public:
-  CurlTransport();
+  explicit CurlTransport(CurlOptions options = {});
   ~CurlTransport() override;
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
@@ -21,6 +29,7 @@ class CurlTransport final : public Transport {
 
  private:
   struct Handles;
+  CurlOptions options_;
   std::mutex mutex_;  // one exchange at a time on the shared handle
   std::unique_ptr<Handles> handles_;  // made on the first exchange
 };

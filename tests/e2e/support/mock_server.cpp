@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace tarn::e2e {
 
-MockServer::MockServer() {
+MockServer::MockServer(int port) {
   int in_pipe[2];
   int out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -29,7 +29,7 @@ MockServer::MockServer() {
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   std::string program = TARN_MOCK_BINARY;
-  std::vector<std::string> words{program, "--port", "0", "--exit-on-stdin-close"};
+  std::vector<std::string> words{program, "--port", std::to_string(port), "--exit-on-stdin-close"};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

@@ -16,7 +16,8 @@ namespace tarn::e2e {
 
 class MockServer {
  public:
-  MockServer();
+  // On `port`, or on a free one when it is 0.
+  explicit MockServer(int port = 0);
   ~MockServer();
   MockServer(const MockServer&) = delete;
   MockServer& operator=(const MockServer&) = delete;
