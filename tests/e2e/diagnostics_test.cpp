@@ -93,6 +93,8 @@ class DiagnosticsE2E : public ::testing::Test {
 
 TEST_F(DiagnosticsE2E, CapturesAuditedReads) {
   sign_in();
+  // Capture goes straight to the service, never through a proxy.
+  tarn.env["http_proxy"] = "http://127.0.0.1:9";
   ProcessResult r = diagnostics({"--path", kCalendar, "--path", kEvents, "--path=" + kAudience, "--max-rows", "10"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
