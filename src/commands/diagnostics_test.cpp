@@ -83,7 +83,7 @@ TEST_F(DiagnosticsCommand, WritesReceiptsInFieldOrderAndThenTheBatchError) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message(), "diagnostic transport failed or deadline exceeded");
 
-  const std::string time = R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,9})?(Z|[+-]\d\d:\d\d)")";
+  const std::string time = R"re("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{1,9})?(Z|[+-]\d\d:\d\d)")re";
   std::regex expected(
       "\\{\n"
       "  \"contract\": \"tarn\\.diagnostics\\.v1\",\n"

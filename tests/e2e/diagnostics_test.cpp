@@ -204,7 +204,8 @@ TEST_F(DiagnosticsE2E, StalledBodyEndsAtTheBatchDeadline) {
   mock.settings(Object{{"stall_body_path", "/api/socials/audience"}});
   ProcessResult r = diagnostics({"--path", kAudience, "--timeout", "1s"});
   EXPECT_EQ(r.exit_code, 1) << r.err;  // its own deadline, before the watchdog
-  const json::Array& receipts = document(r).find("receipts")->as_array();
+  Value doc = document(r);
+  const json::Array& receipts = doc.find("receipts")->as_array();
   ASSERT_EQ(receipts.size(), 1u);
   EXPECT_EQ(receipts[0].find("status")->as_number(), 200);
   EXPECT_EQ(receipts[0].find("error")->as_string(), "diagnostic body read failed or deadline exceeded");
