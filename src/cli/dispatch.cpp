@@ -6,7 +6,12 @@
 #include "cli/command_label.h"
 #include "cli/help.h"
 #include "client/curl_transport.h"
+#include "commands/agent_instructions.h"
 #include "commands/auth.h"
+#include "commands/command_listing.h"
+#include "commands/completion.h"
+#include "commands/schema.h"
+#include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "tarn_version.h"
@@ -23,8 +28,33 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
     return app.out.write(help_text(settings.default_host));
   }
   const std::string& first = words[0];
-  // Step o: after the catalog prefix, so catalog operations under "auth" win.
-  if (first == "auth") return commands::run_auth(app, ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  // The order decides which handler runs: dedicated commands shadow catalog
+  // operations of the same words, the catalog shadows the dedicated read
+  // commands after it. Steps are tested top to bottom; the first match wins.
+  // The full order, each command joining at its place as it is built:
+  //   a context, b diagnostics, c agent, d usage, e trailing --help,
+  //   f organizations, g achievements, h jobs, i visuals, j charts,
+  //   k wishlists summary, l schema, m1 workflows, m2 commands,
+  //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
+  //   p data read commands, q projects, r version, s unknown.
+
+  // c: the agent bootstrap (answers its own "--help").
+  if (first == "agent") return commands::run_agent(app, rest);
+  // e: a trailing "--help" or "-h" after command words, ahead of most commands.
+  if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
+    return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
+  }
+  // l: one command's description.
+  if (first == "schema") return commands::run_schema(app, rest);
+  // m1-m3: task recipes, the command listing and completion scripts.
+  if (first == "workflows") return commands::run_workflows(app, rest);
+  if (first == "commands") return commands::run_commands(app, rest);
+  if (first == "completion") return commands::run_completion(app, rest);
+  // o: sign-in, after the catalog prefix so that catalog operations under
+  // "auth" win.
+  if (first == "auth") return commands::run_auth(app, ctx, rest);
+  // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
 }
