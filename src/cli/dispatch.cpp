@@ -54,7 +54,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "workflows") return commands::run_workflows(app, rest);
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
-  // Step o: after the catalog prefix, so catalog operations under "auth" win.
+  // o: sign-in, after the catalog prefix so that catalog operations under
+  // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);
   // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
