@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "util/float_text.h"
 #include "util/utf8.h"
 
 namespace tarn::json {
@@ -17,13 +18,12 @@ void append_number(std::string& out, double n) {
     out += std::signbit(n) ? "-0" : "0";
     return;
   }
-  // Shortest round-trip digits in scientific form, e.g. "1.2345e+19".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   double magnitude = std::fabs(n);
   if (magnitude < 1e-6 || magnitude >= 1e21) {
     // Exponent form; a one-digit negative exponent loses its leading zero.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     std::size_t e = sci.find('e');
     out.append(sci.substr(0, e + 2));
     std::string_view exp = sci.substr(e + 2);
@@ -31,30 +31,7 @@ void append_number(std::string& out, double n) {
     out.append(exp);
     return;
   }
-  // Lay the shortest digits out without an exponent.
-  bool negative = sci[0] == '-';
-  if (negative) sci.remove_prefix(1);
-  std::size_t e = sci.find('e');
-  int exponent = 0;
-  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  if (negative) out += '-';
-  int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
-  }
+  append_plain_decimal(out, shortest_digits(n));
 }
 
 namespace {
