@@ -9,10 +9,15 @@
 #include "cli/command_label.h"
 #include "cli/help.h"
 #include "client/curl_transport.h"
+#include "commands/agent_instructions.h"
 #include "commands/auth.h"
+#include "commands/command_listing.h"
+#include "commands/completion.h"
 #include "commands/jobs.h"
 #include "commands/run_operation.h"
+#include "commands/schema.h"
 #include "commands/watch.h"
+#include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "tarn_version.h"
@@ -49,26 +54,45 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   }
   const std::string& first = words[0];
   const std::vector<std::string> rest(words.begin() + 1, words.end());
-  // The order of the tests decides which handler runs: dedicated commands
-  // first (they shadow catalog operations of the same words), then the
-  // longest catalog prefix, then the remaining dedicated commands (which
-  // the catalog shadows).
+  // The order decides which handler runs: dedicated commands shadow catalog
+  // operations of the same words, the catalog shadows the dedicated read
+  // commands after it. Steps are tested top to bottom; the first match wins.
+  // The full order, each command joining at its place as it is built:
+  //   a context, b diagnostics, c agent, d usage, e trailing --help,
+  //   f organizations, g achievements, h jobs, i visuals, j charts,
+  //   k wishlists summary, l schema, m1 workflows, m2 commands,
+  //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
+  //   p data read commands, q projects, r version, s unknown.
 
-  // Step d: the built-in usage operation; it handles its own --help.
+  // c: the agent bootstrap (answers its own "--help").
+  if (first == "agent") return commands::run_agent(app, rest);
+  // d: the built-in usage operation (answers its own "--help").
   if (first == "usage") return commands::run_operation(app, ctx, rest, commands::usage_operation());
-  // Step h.
+  // e: a trailing "--help" or "-h" after command words, ahead of most commands.
+  if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
+    return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
+  }
+  // h: durable background jobs.
   if (first == "jobs") return commands::run_jobs(app, ctx, rest);
-  // Step m4.
+  // l: one command's description.
+  if (first == "schema") return commands::run_schema(app, rest);
+  // m1-m3: task recipes, the command listing and completion scripts.
+  if (first == "workflows") return commands::run_workflows(app, rest);
+  if (first == "commands") return commands::run_commands(app, rest);
+  if (first == "completion") return commands::run_completion(app, rest);
+  // m4: notification and attention streams.
   if (first == "watch") return commands::run_watch(app, ctx, rest);
-  // Step m5: the built-in capabilities operation.
+  // m5: the built-in capabilities operation.
   if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());
-  // Step n: the longest prefix of the words that names a catalog operation.
+  // n: the longest prefix of the words that names a catalog operation.
   if (auto found = find_catalog_prefix(words)) {
     std::vector<std::string> options(words.begin() + static_cast<long>(found->words), words.end());
     return commands::run_operation(app, ctx, options, found->operation);
   }
-  // Step o: after the catalog prefix, so catalog operations under "auth" win.
+  // o: sign-in, after the catalog prefix so that catalog operations under
+  // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);
+  // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
 }

@@ -2,13 +2,14 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 Reply events(std::vector<std::string> chunks) {
   Reply r = Reply::text(200, "");

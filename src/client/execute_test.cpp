@@ -6,14 +6,15 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 OperationRequest request(std::string method, std::string path, std::string body = {}) {
   OperationRequest r;
@@ -138,7 +139,7 @@ TEST(Execute, ReadFailureAfterTheAnswerBeganIsReturnedAsItIs) {
 TEST(Execute, ReadsRetryOnceAfter401WritesNever) {
   TestClient t;
   t.transport.on("GET", t.url("/api/x"), Reply::text(401, "expired"));
-  const std::string fresh = jwt_expiring_in(3600, "second");
+  const std::string fresh = testing::jwt_expiring_in(3600, "second");
   t.expect_refresh(fresh);
   t.transport.on("GET", t.url("/api/x"), Reply::json(200, "[1]"));
   auto read = t.client.execute(Context::background(), request("GET", "/api/x"));
@@ -224,7 +225,7 @@ TEST(Execute, AnswersOver64MiBAreRefused) {
 }
 
 TEST(Execute, DownloadsStreamToANewFile) {
-  TestTempDir dir;
+  testing::TempDir dir;
   TestClient t;
   Reply csv = Reply::text(200, "");
   csv.chunks = {"a,b\n", "1,2\n"};

@@ -2,14 +2,15 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 std::string rows(int from, int count) {
   std::string out = "[";

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_error.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
 
 namespace tarn::commands {
 namespace {
 
-using Reply = client::FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
 
 TEST(JobState, ReadsTheKindsStatusPath) {
   struct Case {
@@ -42,11 +42,11 @@ TEST(JobState, Classes) {
 }
 
 struct Jobs {
-  client::TestClient t;
+  testing::TestClient t;
   StringWriter out;
   StringWriter err;
-  cli::App app{client::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
-  Jobs() { app.config.set_project(client::TestClient::kHost, "my-game"); }
+  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
+  Jobs() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
   Error run(const std::vector<std::string>& words) { return run_jobs(app, Context::background(), words); }
 };
 
@@ -123,7 +123,7 @@ TEST(RunJobs, Outcomes) {
 
 TEST(RunJobs, ProjectComesBeforeTheKindCheck) {
   Jobs j;
-  j.app.config.set_project(client::TestClient::kHost, "");
+  j.app.config.set_project(testing::TestClient::kHost, "");
   EXPECT_EQ(j.run({"get", "1", "--kind", "nope"}).message(),
             "project is required; pass --project or run `tarn projects use <slug>`");
 }

@@ -8,23 +8,23 @@
 
 #include "catalog/catalog.h"
 #include "cli/command_error.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/parse.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 namespace {
 
-using client::FakeTransport;
-using Reply = FakeTransport::Reply;
+using testing::FakeTransport;
+using Reply = testing::FakeTransport::Reply;
 
 struct Runner {
-  client::TestClient t;
+  testing::TestClient t;
   StringWriter out;
   StringWriter err;
-  cli::App app{client::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
+  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
 
-  Runner() { app.config.set_project(client::TestClient::kHost, "my-game"); }
+  Runner() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
 
   Error run(const std::string& operation, const std::vector<std::string>& words, std::string stdin_text = {}) {
     auto op = catalog::Find(operation);
@@ -135,7 +135,7 @@ TEST(RunOperation, FormatsAndFields) {
 }
 
 TEST(RunOperation, EmptyAnswersAndFiles) {
-  TestTempDir dir;
+  testing::TempDir dir;
   {
     Runner r;
     r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::text(204, ""));
@@ -182,7 +182,7 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
 }
 
 TEST(RunOperation, AnExistingOutputFileIsRefusedBeforeAWriteIsSent) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("taken.json")) << "keep";
   Runner r;
   Error e = r.run("publishing publications create", {"--platform", "x", "--output", dir.file("taken.json")});
@@ -204,7 +204,7 @@ TEST(RunOperation, WritesCarryTheirBodyAndIdempotencyKey) {
 }
 
 TEST(RunOperation, UploadsAreMultipart) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("me.png")) << "PNGDATA";
   Runner r;
   r.t.transport.on("POST", r.t.url("/api/account/avatar"), Reply::json(200, R"({"ok":true})"));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "util/float_text.h"
@@ -19,6 +20,13 @@ void append_number(std::string& out, double n) {
     return;
   }
   double magnitude = std::fabs(n);
+  if (magnitude < 1e15 && n == std::trunc(n)) {
+    // Whole numbers, by far the most common, print exactly as integers.
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n));
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+    return;
+  }
   if (magnitude < 1e-6 || magnitude >= 1e21) {
     // Exponent form; a one-digit negative exponent loses its leading zero.
     char buf[64];
@@ -128,9 +136,8 @@ class Encoder {
         out_ += '[';
         bool first = true;
         for (const Value& e : a) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           value(e, depth + 1);
           maybe_flush();
         }
@@ -147,9 +154,8 @@ class Encoder {
         out_ += '{';
         bool first = true;
         for (const Member& m : obj) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           append_string(out_, m.key(), options_.escape_html);
           out_ += options_.indent ? ": " : ":";
           value(m.value, depth + 1);
@@ -169,6 +175,23 @@ class Encoder {
 
  private:
   static constexpr std::size_t kChunk = 256 * 1024;
+
+  // The comma before every element but the first, and in the indented
+  // form the line break and indentation, in one append.
+  void separator(bool first, int depth) {
+    if (!options_.indent) {
+      if (!first) out_ += ',';
+      return;
+    }
+    static constexpr std::string_view kBreak = ",\n                                                                ";
+    auto n = static_cast<std::size_t>(depth) * 2 + 2;
+    if (n <= kBreak.size()) {
+      out_.append(kBreak.data() + (first ? 1 : 0), first ? n - 1 : n);
+    } else {
+      if (!first) out_ += ',';
+      newline(depth);
+    }
+  }
 
   void newline(int depth) {
     static constexpr std::string_view kSpaces = "\n                                                                ";

@@ -5,20 +5,20 @@
 #include <string>
 
 #include "client/api_client.h"
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
-#include "credentials/memory_store.h"
+#include "testing/fake_transport.h"
+#include "testing/memory_credential_store.h"
+#include "testing/test_tokens.h"
 #include "util/environment.h"
 
-namespace tarn::client {
+namespace tarn::testing {
 
 struct TestClient {
   static constexpr const char* kHost = "https://tarn.test";
 
   FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  MemoryCredentialStore store;
   MapEnvironment env;
-  ApiClient client;
+  client::ApiClient client;
   std::string token = jwt_expiring_in(3600, "first");
 
   TestClient() {
@@ -46,4 +46,4 @@ struct TestClient {
   }
 };
 
-}  // namespace tarn::client
+}  // namespace tarn::testing
