@@ -38,7 +38,8 @@ TEST(JobState, Classes) {
        {"error", "failed", "partial", "canceled", "cancelled", "partially_published", "completed_with_errors"}) {
     EXPECT_EQ(classify_job_state(s), JobStateClass::Failed) << s;
   }
-  for (const char* s : {"", "running", "queued", "Completed"}) EXPECT_EQ(classify_job_state(s), JobStateClass::Running) << s;
+  for (const char* s : {"", "running", "queued", "Completed"})
+    EXPECT_EQ(classify_job_state(s), JobStateClass::Running) << s;
 }
 
 struct Jobs {
@@ -85,25 +86,56 @@ TEST(RunJobs, Outcomes) {
     bool document;
   };
   const Case cases[] = {
-      {"no wait: a failure is only reported", {"get", "b1", "--kind", "quill"}, {R"({"batch":{"status":"failed"}})"}, "",
-       "", true},
+      {"no wait: a failure is only reported",
+       {"get", "b1", "--kind", "quill"},
+       {R"({"batch":{"status":"failed"}})"},
+       "",
+       "",
+       true},
       {"no wait: even an empty state", {"get", "b1", "--kind", "quill"}, {R"({})"}, "", "", true},
-      {"wait: no status", {"get", "b1", "--kind", "quill", "--wait"}, {R"({"batch":{}})"},
-       "Server returned no recognized status; inspect the resource before waiting", "unknown_job_state", false},
-      {"wait: time runs out", {"get", "b1", "--kind", "quill", "--wait", "--timeout", "150ms", "--interval", "100ms"},
-       std::vector<std::string>(5, R"({"batch":{"status":"running"}})"),
-       "Job is still running; use the same ID to resume waiting", "wait_timeout", false},
-      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "", false},
-      {"flag after the id is taken as the id", {"get", "--kind", "quill", "b1"}, {},
-       "--kind must be quill, socials or publishing", "", false},
-      {"interval too short", {"get", "b1", "--kind", "quill", "--interval", "50ms"}, {},
-       "timeout must be positive and interval at least 100ms", "", false},
-      {"zero timeout", {"get", "b1", "--kind", "quill", "--timeout", "0s"}, {},
-       "timeout must be positive and interval at least 100ms", "", false},
-      {"one word", {"get"}, {}, "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]", "",
+      {"wait: no status",
+       {"get", "b1", "--kind", "quill", "--wait"},
+       {R"({"batch":{}})"},
+       "Server returned no recognized status; inspect the resource before waiting",
+       "unknown_job_state",
        false},
-      {"other word", {"list", "x"}, {}, "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
-       "", false},
+      {"wait: time runs out",
+       {"get", "b1", "--kind", "quill", "--wait", "--timeout", "150ms", "--interval", "100ms"},
+       std::vector<std::string>(5, R"({"batch":{"status":"running"}})"),
+       "Job is still running; use the same ID to resume waiting",
+       "wait_timeout",
+       false},
+      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "", false},
+      {"flag after the id is taken as the id",
+       {"get", "--kind", "quill", "b1"},
+       {},
+       "--kind must be quill, socials or publishing",
+       "",
+       false},
+      {"interval too short",
+       {"get", "b1", "--kind", "quill", "--interval", "50ms"},
+       {},
+       "timeout must be positive and interval at least 100ms",
+       "",
+       false},
+      {"zero timeout",
+       {"get", "b1", "--kind", "quill", "--timeout", "0s"},
+       {},
+       "timeout must be positive and interval at least 100ms",
+       "",
+       false},
+      {"one word",
+       {"get"},
+       {},
+       "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
+       "",
+       false},
+      {"other word",
+       {"list", "x"},
+       {},
+       "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
+       "",
+       false},
   };
   for (const Case& c : cases) {
     Jobs j;

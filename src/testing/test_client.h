@@ -37,12 +37,15 @@ struct TestClient {
 
   // The sign-in configuration and one refresh exchange that yields `new_token`.
   void expect_refresh(const std::string& new_token) {
-    transport.on("GET", url("/api/cli/config"),
-                 FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
-                                                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
-                                                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
-    transport.on("POST", "https://api.workos.com/user_management/authenticate",
-                 FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
+    transport.on(
+        "GET", url("/api/cli/config"),
+        FakeTransport::Reply::json(
+            200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
+                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
+                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
+    transport.on(
+        "POST", "https://api.workos.com/user_management/authenticate",
+        FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
   }
 };
 
