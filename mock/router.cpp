@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "multipart.h"
 #include "util/strings.h"
 
 namespace tarn::mock {
@@ -24,6 +25,12 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
   for (const auto& [name, value] : req.headers) {
     // The server library's own notes about the connection.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    if (name == kMultipartTypeHeader) continue;
+    // A multipart request's type as the client sent it.
+    if (name == "Content-Type" && req.has_header(kMultipartTypeHeader)) {
+      r.headers.emplace_back(name, req.get_header_value(kMultipartTypeHeader));
+      continue;
+    }
     r.headers.emplace_back(name, value);
   }
   r.body = req.body;
@@ -67,6 +74,20 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
 }
 
 void Router::install(httplib::Server& server, MockState& state) {
+  // The library's multipart parser reads only `name="..."` first and
+  // quoted, where servers accept any order and bare values. Multipart
+  // bodies are therefore read as they are and parsed by the routes
+  // (multipart_parts); the request object is the library's own, not const.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    if (req.is_multipart_form_data()) {
+      auto& request = const_cast<httplib::Request&>(req);
+      std::string type = request.get_header_value("Content-Type");
+      request.headers.erase("Content-Type");
+      request.headers.emplace("Content-Type", "application/octet-stream");
+      request.headers.emplace(kMultipartTypeHeader, type);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   auto handler = [this, &state](const httplib::Request& req, httplib::Response& res) { dispatch(state, req, res); };
   server.Get(".*", handler);
   server.Post(".*", handler);

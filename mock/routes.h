@@ -15,5 +15,8 @@ void register_control_routes(Router& router, MockState& state);
 void register_auth_routes(Router& router, MockState& state);
 // The audited read routes of diagnostic capture.
 void register_diagnostics_routes(Router& router, MockState& state);
+// Representative routes of the generic operation runner, paging, event
+// streams, jobs and notifications.
+void register_runner_routes(Router& router, MockState& state);
 
 }  // namespace tarn::mock

@@ -3,6 +3,7 @@
 // headers a receipt keeps. The knob `stall_body_path` names one of these
 // routes whose answer sends its head and the start of a body and then never
 // finishes, for the client's deadlines and watchdog.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -68,17 +69,16 @@ Value audience(const Request& req) {
                          {"platforms", std::move(platforms)}});
 }
 
+// Also one of the paged list routes: three events in all.
 Value events_page(const Request& req) {
-  long long limit = limit_of(req, 20);
+  constexpr long long kTotal = 3;
+  long long limit = limit_of(req, 100);
   long long offset = req.has_param("offset") ? std::atoll(req.get_param_value("offset").c_str()) : 0;
   Array events;
-  for (long long i = 0; i < limit; ++i) {
-    events.push_back(Object::record({{"id", "evt_" + std::to_string(offset + i + 1)},
-                                     {"platform", i % 2 == 0 ? "youtube" : "x"},
-                                     {"published_at", req.get_param_value("start_date") + "T12:00:00Z"}}));
+  for (long long i = offset; i < std::min(kTotal, offset + limit); ++i) {
+    events.push_back(Object::record({{"id", i}, {"platform", "x"}}));
   }
-  return Object::record(
-      {{"events", std::move(events)}, {"limit", limit}, {"offset", offset}, {"has_more", true}});
+  return Object::record({{"events", std::move(events)}, {"has_more", offset + limit < kTotal}, {"total", kTotal}});
 }
 
 Value steam_calendar(const Request& req) {
