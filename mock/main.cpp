@@ -1,0 +1,64 @@
+// tarn-mock: a local stand-in for the Tarn service and its identity
+// provider, for tests. Usage: tarn-mock [--port N] [--exit-on-stdin-close]
+// (port 0 or none: any free port). It listens on 127.0.0.1 and writes the
+// port and a newline on standard output.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "mock_state.h"
+#include "router.h"
+#include "routes.h"
+#include "util/strings.h"
+
+int main(int argc, char** argv) {
+  int port = 0;
+  bool exit_on_stdin_close = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      port = std::atoi(argv[++i]);
+    } else if (tarn::starts_with(arg, "--port=")) {
+      port = std::atoi(arg.c_str() + 7);
+    } else if (arg == "--exit-on-stdin-close") {
+      exit_on_stdin_close = true;
+    } else {
+      std::fprintf(stderr, "usage: tarn-mock [--port N] [--exit-on-stdin-close]\n");
+      return 2;
+    }
+  }
+
+  tarn::mock::MockState state;
+  httplib::Server server;
+
+  tarn::mock::Router router;
+  tarn::mock::register_control_routes(router, state);
+  tarn::mock::register_auth_routes(router, state);
+  router.install(server, state);
+
+  int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::fprintf(stderr, "tarn-mock: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::cout << bound << std::endl;
+
+  // A test that started us holds our standard input; when that test goes
+  // away, even by crashing, so do we.
+  if (exit_on_stdin_close) {
+    std::thread([&server] {
+      char buffer[256];
+      while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+      }
+      server.stop();
+    }).detach();
+  }
+
+  server.listen_after_bind();
+  return 0;
+}
