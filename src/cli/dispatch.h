@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/transport.h"
 #include "credentials/store.h"
 #include "util/context.h"
 #include "util/environment.h"
@@ -14,7 +15,9 @@
 namespace tarn::cli {
 
 struct RunSettings {
-  std::string default_host;  // the built-in service host
+  std::string default_host;       // the built-in service host
+  std::string identity_api_host;  // the identity provider's API host
+  client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,

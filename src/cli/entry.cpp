@@ -7,6 +7,8 @@
 #include "cli/dispatch.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
+#include "credentials/secret_service.h"
+#include "credentials/system_store.h"
 #include "util/environment.h"
 #include "util/writer.h"
 
@@ -20,7 +22,12 @@ int entry(int argc, char** argv) {
   SystemEnvironment env;
   FdWriter out(1);
   FdWriter err(2);
-  Error error = run(ctx, words, out, err, nullptr, env, RunSettings{TARN_DEFAULT_HOST});
+  credentials::SecretServiceKeyring keyring(ctx);
+  credentials::SystemCredentialStore store(env, keyring);
+  RunSettings settings;
+  settings.default_host = TARN_DEFAULT_HOST;
+  settings.identity_api_host = TARN_IDENTITY_API_HOST;
+  Error error = run(ctx, words, out, err, &store, env, settings);
   if (!error || error.is(ErrorKind::HelpRequested)) return 0;
 
   CommandError reported = reported_error(error);

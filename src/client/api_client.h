@@ -1,17 +1,122 @@
-// The run's service client: who is calling, which run, which command.
+// The run's service client: who is calling, which run, which command; the
+// authenticated JSON request; sessions and their refresh at the identity
+// provider.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "client/http.h"
+#include "client/transport.h"
 #include "credentials/store.h"
+#include "json/value.h"
+#include "util/context.h"
+#include "util/environment.h"
+#include "util/error.h"
+
+namespace tarn {
+struct CommandError;
+}
 
 namespace tarn::client {
+
+inline constexpr std::size_t kMiB = 1024 * 1024;
+// Every exchange of the run's HTTP client, from connecting to the last
+// byte of the body.
+inline constexpr std::chrono::seconds kExchangeTimeout{30};
+// An access token is refreshed once it is valid for this long or less.
+inline constexpr std::chrono::seconds kTokenValidityMargin{90};
+
+// Form fields of a request to the identity provider, in the order given
+// (they are sent sorted by name).
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// The public sign-in configuration the service announces.
+struct PublicCliConfig {
+  std::string contract;
+  std::string workos_client_id;
+  std::string device_authorization_endpoint;
+  std::string token_endpoint;
+};
+
+// The identity provider's token endpoint answer.
+struct TokenResponse {
+  std::string access_token;
+  std::string refresh_token;
+  std::string organization_id;
+  std::optional<json::Value> user;
+  std::string error;
+  std::string error_description;
+};
+
+// One token exchange: the decoded answer whenever the body decoded (also on
+// failure, so that sign-in can read its error code), whether a failure may
+// pass on a retry, and the failure.
+struct TokenExchange {
+  std::optional<TokenResponse> response;
+  bool retryable = false;
+  Error error;
+};
 
 struct ApiClient {
   std::string invocation_id;  // a fresh version-4 UUID per process
   std::string command;        // the command label of the run
   std::string host;           // the normalised service host
+  Transport* transport = nullptr;  // the run's HTTP client
   credentials::CredentialStore* store = nullptr;
+  const Environment* env = nullptr;
+  std::string version;  // the program's version, which ends the User-Agent
+  // The identity provider's API host that sign-in endpoints must name.
+  std::string identity_api_host;
+
+  // Sets User-Agent, X-Tarn-Invocation-Id and X-Tarn-Command.
+  void identify(Headers& headers) const;
+
+  // An authenticated request without a body to `host` + `path` that must
+  // answer JSON; retried once after a 401 with a refreshed token (never
+  // with TARN_TOKEN). Gives the body.
+  Result<std::string> request_json(const ContextPtr& ctx, const std::string& method, const std::string& path);
+
+  // A usable access token: the stored one while it is valid for more than
+  // the margin, else a refreshed one. `force` refreshes regardless.
+  Result<std::string> access_token(const ContextPtr& ctx, bool force);
+
+  // The sign-in configuration, fetched anew on every call.
+  Result<PublicCliConfig> public_config(const ContextPtr& ctx);
+  bool auth_endpoint_allowed(std::string_view endpoint) const;
+
+  TokenExchange exchange_token_once(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form);
+  // Up to three attempts, waiting 250 ms and 500 ms between them; only
+  // retryable failures are retried.
+  Result<TokenResponse> exchange_token_with_retry(const ContextPtr& ctx, const std::string& endpoint,
+                                                  const FormFields& form);
+
+  // A POST of `form` to an identity provider endpoint, without identity
+  // headers or token. Reads at most `limit` bytes of the answer.
+  Result<HttpResponse> post_form(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form,
+                                 std::size_t limit);
+
+  // TARN_TOKEN, trimmed; empty when unset.
+  std::string env_token() const;
 };
+
+// "Tarn API <status line>: <trimmed body>". The caller reads at most 1 MiB.
+Error response_error(const ResponseHead& head, std::string_view body);
+
+// The structured failure of an unsuccessful service response.
+CommandError api_error(int status, std::string_view body, const Headers& headers);
+
+// Whether `token` is a JWT whose exp claim lies more than `margin` after
+// `now`. The signature is not checked.
+bool access_token_valid_for(std::string_view token, std::chrono::seconds margin,
+                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The form body: fields sorted by name, names and values form-encoded.
+std::string encode_form(const FormFields& form);
 
 }  // namespace tarn::client

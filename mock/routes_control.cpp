@@ -1,0 +1,86 @@
+// Test control: everything a test needs to steer the mock and to see what
+// the client sent. These routes are not part of the service.
+#include "json/encode.h"
+#include "json/parse.h"
+#include "routes.h"
+
+namespace tarn::mock {
+
+namespace {
+
+using json::Object;
+using json::Value;
+
+Result<ScriptedResponse> script_from_json(const Value& v) {
+  if (!v.is_object()) return Error::plain("a script must be an object");
+  ScriptedResponse s;
+  s.method = std::string(v.find("method") ? v.find("method")->string_or() : "");
+  s.path = std::string(v.find("path") ? v.find("path")->string_or() : "");
+  if (s.path.empty()) return Error::plain("a script needs a path");
+  if (const Value* n = v.find("status"); n && n->is_number()) s.status = static_cast<int>(n->as_number());
+  if (const Value* n = v.find("times"); n && n->is_number()) s.times = static_cast<int>(n->as_number());
+  if (const Value* n = v.find("delay_ms"); n && n->is_number()) s.delay_ms = static_cast<int>(n->as_number());
+  if (const Value* t = v.find("content_type"); t && t->is_string()) s.content_type = std::string(t->as_string());
+  if (const Value* h = v.find("headers"); h && h->is_object()) {
+    for (const json::Member& m : h->as_object()) s.headers.emplace_back(std::string(m.key()), std::string(m.value.string_or()));
+  }
+  // A text body is sent as it is; any other value as compact JSON.
+  if (const Value* b = v.find("body")) s.body = b->is_string() ? std::string(b->as_string()) : json::compact(*b);
+  return s;
+}
+
+void settings(MockState& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = json::parse(req.body);
+  if (!body || !body->is_object()) {
+    reply_error(res, 400, "invalid_input", "settings must be a JSON object");
+    return;
+  }
+  state.merge_knobs(body->as_object());
+  reply_json(res, 200, Object::record({{"ok", true}}));
+}
+
+void script(MockState& state, const httplib::Request& req, httplib::Response& res) {
+  auto body = json::parse(req.body);
+  if (!body) {
+    reply_error(res, 400, "invalid_input", body.error().message());
+    return;
+  }
+  json::Array items = body->is_array() ? body->as_array() : json::Array{*body};
+  std::vector<ScriptedResponse> scripts;
+  for (const Value& item : items) {
+    auto s = script_from_json(item);
+    if (!s) {
+      reply_error(res, 400, "invalid_input", s.error().message());
+      return;
+    }
+    scripts.push_back(std::move(*s));
+  }
+  for (ScriptedResponse& s : scripts) state.add_script(std::move(s));
+  reply_json(res, 200, Object::record({{"ok", true}}));
+}
+
+void sessions(MockState& state, const httplib::Request& req, httplib::Response& res) {
+  std::string organization;
+  if (auto body = json::parse(req.body.empty() ? "{}" : req.body); body && body->is_object()) {
+    if (const Value* o = body->find("organization_id"); o && o->is_string()) organization = std::string(o->as_string());
+  }
+  auto pair = state.issue_session(organization);
+  reply_json(res, 200, Object::record({{"access_token", pair.access_token}, {"refresh_token", pair.refresh_token}}));
+}
+
+}  // namespace
+
+void register_control_routes(httplib::Server& server, MockState& state) {
+  server.Post("/__mock/settings", [&state](const httplib::Request& req, httplib::Response& res) { settings(state, req, res); });
+  server.Post("/__mock/script", [&state](const httplib::Request& req, httplib::Response& res) { script(state, req, res); });
+  server.Post("/__mock/sessions", [&state](const httplib::Request& req, httplib::Response& res) { sessions(state, req, res); });
+  server.Get("/__mock/requests", [&state](const httplib::Request&, httplib::Response& res) {
+    reply_json(res, 200, state.requests());
+  });
+  server.Post("/__mock/reset", [&state](const httplib::Request&, httplib::Response& res) {
+    state.reset();
+    reply_json(res, 200, Object::record({{"ok", true}}));
+  });
+}
+
+}  // namespace tarn::mock

@@ -1,0 +1,71 @@
+#include <chrono>
+
+#include "client/api_client.h"
+#include "json/fields.h"
+#include "json/parse.h"
+#include "util/base64.h"
+#include "util/strings.h"
+
+namespace tarn::client {
+
+bool access_token_valid_for(std::string_view token, std::chrono::seconds margin,
+                            std::chrono::system_clock::time_point now) {
+  std::vector<std::string> parts = split(trim(token), ".");
+  if (parts.size() != 3) return false;
+  auto payload = decode_base64url(parts[1]);
+  if (!payload) return false;
+  auto claims = json::parse(*payload);
+  if (!claims || !claims->is_object()) return false;
+  long long exp = 0;
+  if (json::read_integer(*claims, "exp", "claims", exp) || exp == 0) return false;
+  // Seconds since the epoch, compared without converting a huge claim into
+  // the clock's finer units.
+  long long limit = std::chrono::duration_cast<std::chrono::seconds>((now + margin).time_since_epoch()).count();
+  return exp > limit;
+}
+
+Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
+  if (store == nullptr) return Error::plain("not authenticated; run `tarn auth login`: no credential store");
+  auto stored = store->load(host);
+  if (!stored) return stored.error().wrap("not authenticated; run `tarn auth login`");
+  if (!force && access_token_valid_for(stored->access_token, kTokenValidityMargin)) return stored->access_token;
+
+  if (trim(stored->refresh_token).empty()) {
+    if (!force && !trim(stored->access_token).empty()) return stored->access_token;
+    return Error::plain("session cannot be refreshed; run `tarn auth login`");
+  }
+
+  std::string refresh_token = stored->refresh_token;
+  credentials::SessionLock lock;
+  if (env_token().empty()) {
+    auto taken = store->lock_session(ctx, host);
+    if (!taken) return taken.error();
+    lock = std::move(*taken);
+  }
+  if (lock.held()) {
+    // Another process may have refreshed while this one waited: reuse its
+    // pair rather than spend a refresh token that is no longer current.
+    auto again = store->load(host);
+    if (!again) return again.error();
+    if (again->access_token != stored->access_token &&
+        access_token_valid_for(again->access_token, kTokenValidityMargin)) {
+      return again->access_token;
+    }
+    refresh_token = again->refresh_token;
+    if (trim(refresh_token).empty()) return Error::plain("session cannot be refreshed; run `tarn auth login`");
+  }
+
+  auto config = public_config(ctx);
+  if (!config) return config.error();
+  auto tokens = exchange_token_with_retry(
+      ctx, config->token_endpoint,
+      {{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}, {"client_id", config->workos_client_id}});
+  if (!tokens) return tokens.error();
+  credentials::Credentials renewed{tokens->access_token,
+                                   trim(tokens->refresh_token).empty() ? refresh_token : tokens->refresh_token};
+  auto saved = store->save(host, renewed);
+  if (!saved) return saved.error();
+  return renewed.access_token;
+}
+
+}  // namespace tarn::client

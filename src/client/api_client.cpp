@@ -1,0 +1,120 @@
+#include "client/api_client.h"
+
+#include <algorithm>
+
+#include "cli/command_error.h"
+#include "credentials/system_store.h"
+#include "json/parse.h"
+#include "util/strings.h"
+#include "util/url.h"
+
+namespace tarn::client {
+
+namespace {
+
+constexpr std::size_t kJsonBodyLimit = 16 * kMiB;
+
+}  // namespace
+
+void ApiClient::identify(Headers& headers) const {
+  headers.set("User-Agent", "tarn-cli/" + version);
+  if (!invocation_id.empty()) headers.set("X-Tarn-Invocation-Id", invocation_id);
+  if (!command.empty()) headers.set("X-Tarn-Command", command);
+}
+
+std::string ApiClient::env_token() const { return env == nullptr ? std::string() : credentials::env_token(*env); }
+
+Result<std::string> ApiClient::request_json(const ContextPtr& ctx, const std::string& method, const std::string& path) {
+  auto token = access_token(ctx, false);
+  if (!token) return token.error();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HttpRequest request;
+    request.method = method;
+    request.url = host + path;
+    request.timeout = kExchangeTimeout;
+    request.headers.set("Accept", "application/json");
+    request.headers.set("Authorization", "Bearer " + *token);
+    identify(request.headers);
+    auto response = fetch(*transport, ctx, request, kJsonBodyLimit);
+    if (!response) return response.error();
+    if (response->head.ok()) {
+      // A body cut at the limit is never passed on, even if what was read parses.
+      if (response->truncated || !json::valid(response->body)) return Error::plain("Tarn returned invalid JSON");
+      return std::move(response->body);
+    }
+    if (response->head.status == 401 && attempt == 0 && env_token().empty()) {
+      token = access_token(ctx, true);
+      if (!token) return token.error();
+      continue;
+    }
+    return response_error(response->head, response->body);
+  }
+  return Error::plain("Tarn API request was not attempted");  // not reached
+}
+
+Error response_error(const ResponseHead& head, std::string_view body) {
+  return Error::plain("Tarn API " + head.status_line() + ": " + std::string(trim(body)));
+}
+
+CommandError api_error(int status, std::string_view body, const Headers& headers) {
+  CommandError error;
+  switch (status) {
+    case 400: case 422: error.code = "invalid_input"; break;
+    case 401: error.code = "unauthenticated"; break;
+    case 403: error.code = "forbidden"; break;
+    case 404: error.code = "not_found"; break;
+    case 409: case 412: error.code = "conflict"; break;
+    case 429: error.code = "rate_limited"; break;
+    case 503: error.code = "unavailable"; break;
+    default: error.code = "api_error"; break;
+  }
+  error.message = std::string(trim(body));
+  error.http_status = status;
+  error.request_id = headers.get("X-Request-Id");
+  error.retryable = status == 429 || status >= 500;
+  if (auto parsed = json::parse(body)) {
+    error.details = *parsed;
+    if (parsed->is_object()) {
+      const json::Value* inner = parsed->find("error");
+      if (inner != nullptr && inner->is_object()) {
+        if (const json::Value* code = inner->find("code"); code != nullptr && code->is_string()) {
+          error.code = std::string(code->as_string());
+        }
+        if (const json::Value* message = inner->find("message"); message != nullptr && message->is_string()) {
+          error.message = std::string(message->as_string());
+        }
+      } else if (inner != nullptr && inner->is_string()) {
+        error.message = std::string(inner->as_string());
+      }
+    }
+  }
+  if (error.code == "outcome_unknown" || error.code == "idempotency_conflict") error.retryable = false;
+  return error;
+}
+
+std::string encode_form(const FormFields& form) {
+  FormFields sorted = form;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [name, value] : sorted) {
+    if (!out.empty()) out += '&';
+    out += escape_query(name);
+    out += '=';
+    out += escape_query(value);
+  }
+  return out;
+}
+
+Result<HttpResponse> ApiClient::post_form(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form,
+                                          std::size_t limit) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = endpoint;
+  request.timeout = kExchangeTimeout;
+  request.body = encode_form(form);
+  request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+  request.headers.set("Accept", "application/json");
+  return fetch(*transport, ctx, request, limit);
+}
+
+}  // namespace tarn::client

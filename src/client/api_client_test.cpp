@@ -1,0 +1,232 @@
+#include "client/api_client.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/command_error.h"
+#include "client/fake_transport.h"
+#include "client/test_tokens.h"
+#include "credentials/memory_store.h"
+#include "json/encode.h"
+#include "json/parse.h"
+
+namespace tarn::client {
+namespace {
+
+constexpr const char* kHost = "https://tarn.test";
+
+struct ClientFixture {
+  FakeTransport transport;
+  credentials::MemoryCredentialStore store;
+  MapEnvironment env;
+  ApiClient client;
+
+  ClientFixture() {
+    client.invocation_id = "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40";
+    client.command = "auth.status";
+    client.host = kHost;
+    client.transport = &transport;
+    client.store = &store;
+    client.env = &env;
+    client.version = "c8724418";
+    client.identity_api_host = "api.workos.com";
+  }
+
+  // A session whose access token stays valid, so no refresh happens.
+  std::string sign_in() {
+    std::string token = jwt_expiring_in(3600, "first");
+    store.sessions[kHost] = {token, "refresh-1"};
+    return token;
+  }
+
+  // The configuration and one refresh exchange that yields `new_token`.
+  void expect_refresh(const std::string& new_token) {
+    transport.on("GET", std::string(kHost) + "/api/cli/config",
+                 FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
+                                                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
+                                                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
+    transport.on("POST", "https://api.workos.com/user_management/authenticate",
+                 FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
+  }
+};
+
+TEST(ApiErrorTest, MapsStatusAndBody) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    const char* request_id;
+    const char* code;
+    const char* message;
+    bool retryable;
+    bool has_details;
+  };
+  const Case cases[] = {
+      {"service code and message win", 404, R"({"error":{"code":"project_missing","message":"No such project"}})",
+       "req-1", "project_missing", "No such project", false, true},
+      {"non-JSON 502", 502, "  bad gateway\n", "", "api_error", "bad gateway", true, false},
+      {"outcome_unknown is never retryable", 500, R"({"error":{"code":"outcome_unknown","message":"m"}})", "",
+       "outcome_unknown", "m", false, true},
+      {"idempotency_conflict is never retryable", 503, R"({"error":{"code":"idempotency_conflict"}})", "",
+       "idempotency_conflict", R"({"error":{"code":"idempotency_conflict"}})", false, true},
+      {"error as text", 429, R"({"error":"slow down"})", "", "rate_limited", "slow down", true, true},
+      {"400", 400, "x", "", "invalid_input", "x", false, false},
+      {"422", 422, "x", "", "invalid_input", "x", false, false},
+      {"401", 401, "x", "", "unauthenticated", "x", false, false},
+      {"403", 403, "x", "", "forbidden", "x", false, false},
+      {"409", 409, "x", "", "conflict", "x", false, false},
+      {"412", 412, "x", "", "conflict", "x", false, false},
+      {"503", 503, "", "", "unavailable", "", true, false},
+      {"418", 418, "x", "", "api_error", "x", false, false},
+      {"JSON that is not an object", 400, "[1,2]", "", "invalid_input", "[1,2]", false, true},
+      {"error object without texts", 409, R"({"error":{"code":7}})", "", "conflict", R"({"error":{"code":7}})",
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headers headers;
+    if (*c.request_id != '\0') headers.set("x-request-id", c.request_id);
+    CommandError e = api_error(c.status, c.body, headers);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.message, c.message);
+    EXPECT_EQ(e.http_status, c.status);
+    EXPECT_EQ(e.request_id, c.request_id);
+    EXPECT_EQ(e.retryable, c.retryable);
+    ASSERT_EQ(e.details.has_value(), c.has_details);
+    if (c.has_details) {
+      EXPECT_EQ(*e.details, *json::parse(c.body));
+    }
+  }
+}
+
+TEST(RequestJsonTest, SendsIdentityAndToken) {
+  ClientFixture f;
+  std::string token = f.sign_in();
+  f.transport.on("GET", std::string(kHost) + "/api/cli/v1/context", FakeTransport::Reply::json(200, R"({"a":1})"));
+  auto body = f.client.request_json(Context::background(), "GET", "/api/cli/v1/context");
+  ASSERT_TRUE(body) << body.error().message();
+  EXPECT_EQ(*body, R"({"a":1})");
+  const HttpRequest& sent = f.transport.requests().at(0);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Accept", "application/json"},
+      {"Authorization", "Bearer " + token},
+      {"User-Agent", "tarn-cli/c8724418"},
+      {"X-Tarn-Invocation-Id", "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40"},
+      {"X-Tarn-Command", "auth.status"},
+  };
+  EXPECT_EQ(sent.headers.entries(), expected);
+  EXPECT_EQ(sent.timeout, kExchangeTimeout);
+  EXPECT_FALSE(sent.has_body());
+}
+
+TEST(RequestJsonTest, IdentifyLeavesOutEmptyValuesAndReplacesEarlierOnes) {
+  ApiClient client;
+  client.version = "v1";
+  Headers headers;
+  headers.add("user-agent", "other");
+  client.identify(headers);
+  EXPECT_EQ(headers.values("User-Agent"), std::vector<std::string>{"tarn-cli/v1"});
+  EXPECT_FALSE(headers.has("X-Tarn-Invocation-Id"));
+  EXPECT_FALSE(headers.has("X-Tarn-Command"));
+}
+
+TEST(RequestJsonTest, UnsuccessfulAnswers) {
+  struct Case {
+    const char* name;
+    FakeTransport::Reply reply;
+    const char* message;
+  };
+  FakeTransport::Reply redirect = FakeTransport::Reply::text(302, "  moved  ");
+  redirect.headers.set("Location", "https://elsewhere.test/");
+  const Case cases[] = {
+      {"empty 200", FakeTransport::Reply::json(200, ""), "Tarn returned invalid JSON"},
+      {"not JSON", FakeTransport::Reply::json(200, "<html>"), "Tarn returned invalid JSON"},
+      {"redirect is not followed", redirect, "Tarn API 302 Found: moved"},
+      {"service error stays plain", FakeTransport::Reply::json(404, R"( {"error":"gone"} )"),
+       R"(Tarn API 404 Not Found: {"error":"gone"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientFixture f;
+    f.sign_in();
+    f.transport.on("GET", std::string(kHost) + "/api/x", c.reply);
+    auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().message(), c.message);
+    EXPECT_EQ(body.error().command_error(), nullptr);
+    EXPECT_EQ(f.transport.requests().size(), 1u);
+  }
+}
+
+TEST(RequestJsonTest, BodyCutAtSixteenMebibytesIsInvalid) {
+  ClientFixture f;
+  f.sign_in();
+  // A number that is still valid JSON where it is cut.
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(200, std::string(16 * kMiB + 1, '7')));
+  auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "Tarn returned invalid JSON");
+}
+
+TEST(RequestJsonTest, RetriesOnceAfter401WithRefreshedToken) {
+  ClientFixture f;
+  f.sign_in();
+  std::string renewed = jwt_expiring_in(3600, "renewed");
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(401, "expired"));
+  f.expect_refresh(renewed);
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(200, "{}"));
+  auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+  ASSERT_TRUE(body) << body.error().message();
+  EXPECT_EQ(f.transport.requests().back().headers.get("Authorization"), "Bearer " + renewed);
+  EXPECT_EQ(f.store.sessions[kHost].access_token, renewed);
+  EXPECT_EQ(f.store.sessions[kHost].refresh_token, "refresh-2");
+  EXPECT_TRUE(f.transport.unused().empty());
+}
+
+TEST(RequestJsonTest, SecondUnauthorizedFails) {
+  ClientFixture f;
+  f.sign_in();
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(401, "no"));
+  f.expect_refresh(jwt_expiring_in(3600, "renewed"));
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(401, " still no "));
+  auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "Tarn API 401 Unauthorized: still no");
+}
+
+TEST(RequestJsonTest, EnvironmentTokenIsNeverRefreshed) {
+  ClientFixture f;
+  f.env.set("TARN_TOKEN", "  opaque-env-token ");
+  f.store.sessions[kHost] = {"opaque-env-token", ""};  // what the system store gives for TARN_TOKEN
+  f.transport.on("GET", std::string(kHost) + "/api/x", FakeTransport::Reply::json(401, "bad token"));
+  auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "Tarn API 401 Unauthorized: bad token");
+  EXPECT_EQ(f.transport.requests().size(), 1u);
+}
+
+TEST(RequestJsonTest, NotSignedIn) {
+  ClientFixture f;
+  auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().message(), "not authenticated; run `tarn auth login`: secret not found in keyring");
+  EXPECT_TRUE(f.transport.requests().empty());
+}
+
+TEST(HeadersTest, CanonicalNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x-tarn-invocation-id", "X-Tarn-Invocation-Id"},
+      {"USER-AGENT", "User-Agent"},
+      {"x-request-ID", "X-Request-Id"},
+      {"accept", "Accept"},
+      {"with space", "with space"},  // not a token: kept as given
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(canonical_header_name(in), out) << in;
+}
+
+TEST(FormTest, EncodesSortedAndEscaped) {
+  EXPECT_EQ(encode_form({{"refresh_token", "a b&c=d"}, {"client_id", "c1"}, {"grant_type", "refresh_token"}}),
+            "client_id=c1&grant_type=refresh_token&refresh_token=a+b%26c%3Dd");
+}
+
+}  // namespace
+}  // namespace tarn::client

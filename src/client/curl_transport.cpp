@@ -1,0 +1,274 @@
+#include "client/curl_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "util/strings.h"
+
+namespace tarn::client {
+
+struct CurlTransport::Handles {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+
+  Handles() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi = curl_multi_init();
+    easy = curl_easy_init();
+  }
+  ~Handles() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    curl_global_cleanup();
+  }
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+};
+
+CurlTransport::CurlTransport() = default;
+CurlTransport::~CurlTransport() = default;
+
+namespace {
+
+// What the callbacks of one exchange share.
+struct Exchange {
+  ResponseSink* sink = nullptr;
+  const HttpRequest* request = nullptr;
+  ResponseHead head;
+  bool in_head = false;      // between a status line and its blank line
+  bool head_done = false;    // the final head went to the sink
+  bool stopped = false;      // the sink asked to stop
+  Error source_error;        // the body source failed
+
+  bool finish_head() {
+    head_done = true;
+    if (!sink->on_head(head)) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+// "HTTP/1.1 404 Not Found" -> 404, "Not Found".
+bool parse_status_line(std::string_view line, ResponseHead& head) {
+  if (!starts_with(line, "HTTP/")) return false;
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return false;
+  std::string_view rest = line.substr(space + 1);
+  int status = 0;
+  std::size_t i = 0;
+  for (; i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9'; ++i) status = status * 10 + (rest[i] - '0');
+  if (i != 3) return false;
+  head = ResponseHead{};
+  head.status = status;
+  if (i < rest.size() && rest[i] == ' ') head.reason = std::string(trim(rest.substr(i + 1)));
+  return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* userdata) {
+  auto* ex = static_cast<Exchange*>(userdata);
+  std::size_t n = size * count;
+  if (ex->head_done) return n;  // trailers
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (!ex->in_head) {
+    if (parse_status_line(line, ex->head)) ex->in_head = true;
+    return n;
+  }
+  if (line.empty()) {
+    ex->in_head = false;
+    // Interim answers (100 Continue) are followed by the real one.
+    if (ex->head.status >= 200 && !ex->finish_head()) return 0;
+    return n;
+  }
+  std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    ex->head.headers.add(trim(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+std::size_t on_write(char* data, std::size_t size, std::size_t count, void* userdata) {
+  auto* ex = static_cast<Exchange*>(userdata);
+  std::size_t n = size * count;
+  if (!ex->head_done && !ex->finish_head()) return 0;
+  if (!ex->sink->on_body(std::string_view(data, n))) {
+    ex->stopped = true;
+    return 0;
+  }
+  return n;
+}
+
+std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* userdata) {
+  auto* ex = static_cast<Exchange*>(userdata);
+  auto got = ex->request->body_source(buffer, size * count);
+  if (!got) {
+    ex->source_error = got.error();
+    return CURL_READFUNC_ABORT;
+  }
+  return *got;
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list); }
+  void append(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+};
+
+// "GET" -> "Get", as transport errors name the request.
+std::string operation_name(const std::string& method) {
+  std::string out = to_lower_ascii(method);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+std::string lower_first(std::string text) {
+  if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+void configure(CURL* easy, const HttpRequest& request, Exchange& ex, HeaderList& headers, char* error_buffer,
+               long timeout_ms) {
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+  if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
+
+  const std::string& method = request.method;
+  if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST" || request.has_body()) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    if (request.body_source) {
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, on_read);
+      curl_easy_setopt(easy, CURLOPT_READDATA, &ex);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    } else {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  for (const auto& [name, value] : request.headers.entries()) {
+    // "Name;" sends a header with an empty value; "Name:" would remove it.
+    headers.append(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // Only the headers the caller chose: none of the library's defaults.
+  if (!request.headers.has("Accept")) headers.append("Accept:");
+  if (!request.headers.has("Content-Type")) headers.append("Content-Type:");
+  headers.append("Expect:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+}
+
+}  // namespace
+
+Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string op = operation_name(request.method) + " \"" + request.url + "\"";
+  if (auto err = ctx->err()) return err.wrap(op);
+  if (!handles_) handles_ = std::make_unique<Handles>();
+  if (handles_->multi == nullptr || handles_->easy == nullptr) {
+    return Error::plain(op + ": cannot initialise the HTTP library");
+  }
+  CURL* easy = handles_->easy;
+  CURLM* multi = handles_->multi;
+
+  // The tighter of the exchange's own limit and the context's deadline.
+  using namespace std::chrono;
+  long timeout_ms = 0;
+  bool limited_by_context = false;
+  if (request.timeout > Duration::zero()) {
+    timeout_ms = static_cast<long>(duration_cast<milliseconds>(request.timeout).count());
+  }
+  if (auto deadline = ctx->deadline()) {
+    auto left = duration_cast<milliseconds>(*deadline - Context::Clock::now()).count();
+    long left_ms = std::max<long>(1, static_cast<long>(left));
+    if (timeout_ms == 0 || left_ms < timeout_ms) {
+      timeout_ms = left_ms;
+      limited_by_context = true;
+    }
+  }
+
+  Exchange ex;
+  ex.sink = &sink;
+  ex.request = &request;
+  HeaderList headers;
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  curl_easy_reset(easy);
+  configure(easy, request, ex, headers, error_buffer, timeout_ms);
+
+  curl_multi_add_handle(multi, easy);
+  CURLcode result = CURLE_OK;
+  bool finished = false;
+  bool cancelled = false;
+  while (!finished) {
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      std::snprintf(error_buffer, sizeof error_buffer, "%s", curl_multi_strerror(mc));
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+        result = msg->data.result;
+        finished = true;
+      }
+    }
+    if (finished) break;
+    // Short polls keep an interrupt responsive.
+    if (ctx->done()) {
+      cancelled = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+  }
+  curl_multi_remove_handle(multi, easy);
+  // The header list and buffers die with this frame; leave nothing pointing at them.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+
+  if (cancelled) return ctx->err().wrap(op);
+  if (result == CURLE_OK || (ex.stopped && (result == CURLE_WRITE_ERROR))) {
+    if (!ex.head_done) {
+      // A response without a body never reached the write callback.
+      ex.head_done = true;
+      if (ex.head.status == 0) return Error::plain(op + ": malformed HTTP response");
+      sink.on_head(ex.head);
+    }
+    return std::move(ex.head);
+  }
+  if (ex.source_error) return ex.source_error.wrap(op);
+  if (auto err = ctx->err()) return err.wrap(op);
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    if (limited_by_context) return Context::deadline_error().wrap(op);
+    return Error::plain("request exceeded its time limit of " + format_duration(request.timeout),
+                        ErrorKind::DeadlineExceeded)
+        .wrap(op);
+  }
+  std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+  return Error::plain(op + ": " + lower_first(reason));
+}
+
+}  // namespace tarn::client

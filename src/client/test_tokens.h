@@ -1,0 +1,19 @@
+// Access tokens for unit tests (header only; not part of the program).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "util/base64.h"
+
+namespace tarn::client {
+
+// A JWT-shaped token whose exp claim lies `seconds_from_now` ahead.
+inline std::string jwt_expiring_in(long long seconds_from_now, const std::string& id = "t") {
+  long long now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::string claims = "{\"sub\":\"" + id + "\",\"exp\":" + std::to_string(now + seconds_from_now) + "}";
+  return encode_base64url("{\"alg\":\"none\"}") + "." + encode_base64url(claims) + ".sig";
+}
+
+}  // namespace tarn::client

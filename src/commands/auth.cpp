@@ -1,0 +1,234 @@
+#include "commands/auth.h"
+
+#include <chrono>
+
+#include "cli/flags.h"
+#include "client/api_client.h"
+#include "config/local_config.h"
+#include "json/fields.h"
+#include "json/indent_raw.h"
+#include "json/parse.h"
+#include "util/quote.h"
+#include "util/strings.h"
+#include "util/url.h"
+#include "util/utf8.h"
+
+namespace tarn::commands {
+
+namespace {
+
+using Clock = Context::Clock;
+using std::chrono::seconds;
+
+constexpr const char* kDeviceGrant = "urn:ietf:params:oauth:grant-type:device_code";
+constexpr const char* kExpired = "authorization expired; run `tarn auth login` again";
+constexpr seconds kDefaultInterval{5};
+constexpr long long kDefaultLifetime = 300;
+constexpr seconds kIntervalStep{5};
+
+// The device authorization answer.
+struct DeviceAuthorization {
+  std::string device_code;
+  std::string user_code;
+  std::string verification_uri;
+  std::string verification_uri_complete;
+  long long expires_in = 0;
+  long long interval = 0;
+  std::string error;
+  std::string error_description;
+};
+
+Result<DeviceAuthorization> decode_device_authorization(std::string_view body) {
+  auto value = json::parse(body);
+  if (!value) return value.error();
+  const char* type = "deviceAuthorization";
+  if (auto err = json::expect_object(*value, type)) return err;
+  DeviceAuthorization out;
+  if (!value->is_object()) return out;
+  for (auto [key, field] : {std::pair{"device_code", &out.device_code}, std::pair{"user_code", &out.user_code},
+                            std::pair{"verification_uri", &out.verification_uri},
+                            std::pair{"verification_uri_complete", &out.verification_uri_complete},
+                            std::pair{"error", &out.error}, std::pair{"error_description", &out.error_description}}) {
+    if (auto err = json::read_string(*value, key, type, *field)) return err;
+  }
+  if (auto err = json::read_integer(*value, "expires_in", type, out.expires_in)) return err;
+  if (auto err = json::read_integer(*value, "interval", type, out.interval)) return err;
+  return out;
+}
+
+// A verification page must be a plain https address of some host.
+bool verification_url_ok(const std::string& text) {
+  auto url = parse_url(text);
+  return url && url->scheme == "https" && !url->opaque && !url->host.empty() && !url->hostname().empty() &&
+         !url->has_user;
+}
+
+// The user code is shown on the terminal as it came: it must hold nothing
+// that a terminal would act on.
+bool printable(std::string_view text) {
+  while (!text.empty()) {
+    char32_t rune = 0;
+    std::size_t n = utf8::decode(text, rune);
+    if (n == 0 || !is_printable(rune)) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
+  client::ApiClient& client = *app.client;
+  if (!client.env_token().empty()) return Error::plain("unset TARN_TOKEN before logging in");
+  auto config = client.public_config(ctx);
+  if (!config) return config.error();
+
+  auto response = client.post_form(ctx, config->device_authorization_endpoint,
+                                   {{"client_id", config->workos_client_id}}, client::kMiB);
+  if (!response) return response.error();
+  auto device = decode_device_authorization(response->body);
+  if (!device) return device.error().wrap("decode device authorization");
+  if (!response->head.ok()) {
+    std::string reason = first_non_empty({device->error_description, device->error, response->head.status_line()});
+    return Error::plain("device authorization failed: " + reason);
+  }
+  if (device->interval < 1) device->interval = kDefaultInterval.count();
+  if (device->expires_in < 1) device->expires_in = kDefaultLifetime;
+  if (device->device_code.empty() || device->user_code.empty() || !printable(device->user_code)) {
+    return Error::plain("incomplete device authorization response");
+  }
+  std::string verification_url = first_non_empty({device->verification_uri_complete, device->verification_uri});
+  if (!verification_url_ok(verification_url)) return Error::plain("invalid device verification URL");
+
+  if (auto err = app.out.write("Open " + verification_url + "\nConfirm code: " + device->user_code + "\n")) return err;
+  if (!options.no_open) {
+    if (auto err = effects.opener->open(verification_url)) {
+      (void)app.err.write("Could not open a browser automatically: " + err.message() + "\n");
+    }
+  }
+
+  const auto deadline = Clock::now() + seconds(device->expires_in);
+  ContextPtr polling = Context::with_deadline(ctx, deadline);
+  // The device code's own end is reported as such; an interrupt as itself.
+  auto ended = [&](const Error& err) {
+    if (ctx->done()) return ctx->err();
+    return err.is(ErrorKind::DeadlineExceeded) ? Error::plain(kExpired) : err;
+  };
+  seconds interval(device->interval);
+  std::optional<client::TokenResponse> tokens;
+  while (Clock::now() < deadline) {
+    if (auto err = effects.wait(polling, interval)) return ended(err);
+    client::TokenExchange exchange = client.exchange_token_once(
+        polling, config->token_endpoint,
+        {{"grant_type", kDeviceGrant}, {"device_code", device->device_code}, {"client_id", config->workos_client_id}});
+    if (!exchange.error) {
+      tokens = std::move(exchange.response);
+      break;
+    }
+    const std::string code = exchange.response ? exchange.response->error : std::string();
+    if (code == "authorization_pending") continue;
+    if (code == "slow_down") {
+      interval += kIntervalStep;
+      continue;
+    }
+    if (code == "access_denied") return Error::plain("authorization was denied");
+    if (code == "expired_token") return Error::plain(kExpired);
+    if (!exchange.retryable) return exchange.error;
+    interval += kIntervalStep;
+  }
+  if (!tokens) return ctx->done() ? ctx->err() : Error::plain(kExpired);
+
+  auto location = app.store->save(app.host, {tokens->access_token, tokens->refresh_token});
+  if (!location) return location.error();
+  app.config.set_project(app.host, "");
+  if (auto err = config::save_local_config(app.env, app.config)) return err;
+  auto check = client.request_json(polling, "GET", "/api/cli/v1/context");
+  if (!check) return check.error().wrap("signed in, but Tarn access is not ready");
+  return app.out.write("Authenticated with Tarn. Credentials saved in " + *location + ".\n");
+}
+
+Error status(cli::App& app, const ContextPtr& ctx) {
+  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/context");
+  if (!body) return body.error();
+  // The service's document as received; only the layout is ours.
+  return app.out.write(json::indent_raw(*body));
+}
+
+Error refresh(cli::App& app, const ContextPtr& ctx) {
+  if (!app.client->env_token().empty()) {
+    return Error::plain("TARN_TOKEN cannot be refreshed; unset it to use the saved login");
+  }
+  auto token = app.client->access_token(ctx, true);
+  if (!token) return token.error();
+  return status(app, ctx);
+}
+
+Error logout(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
+  if (!app.client->env_token().empty()) {
+    return Error::plain("unset TARN_TOKEN before logout; remove it from your environment to stop using that token");
+  }
+  if (!options.local_only) {
+    auto revoked = app.client->request_json(ctx, "POST", "/api/cli/v1/logout");
+    if (!revoked) {
+      return revoked.error().wrap(
+          "remote logout failed; credentials were kept (use --local-only to remove them anyway)");
+    }
+  }
+  if (auto err = app.store->remove(app.host)) return err;
+  return app.out.write("Logged out of Tarn.\n");
+}
+
+}  // namespace
+
+Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& err) {
+  if (words.empty()) return Error::plain("usage: tarn auth login|status|refresh|logout");
+  const std::string& verb = words[0];
+  std::vector<std::string> rest(words.begin() + 1, words.end());
+  AuthOptions options;
+  if (verb == "login") {
+    options.action = AuthOptions::Action::Login;
+    cli::FlagSet flags("auth login");
+    flags.add_bool("no-open", &options.no_open, false, "Do not open the verification URL in a browser");
+    if (auto e = flags.parse(rest, err)) return e;
+  } else if (verb == "status") {
+    options.action = AuthOptions::Action::Status;
+    cli::FlagSet flags("auth status");
+    if (auto e = flags.parse(rest, err)) return e;
+  } else if (verb == "refresh") {
+    options.action = AuthOptions::Action::Refresh;
+    if (!rest.empty()) return Error::plain("usage: tarn auth refresh");
+  } else if (verb == "logout") {
+    options.action = AuthOptions::Action::Logout;
+    cli::FlagSet flags("auth logout");
+    flags.add_bool("local-only", &options.local_only, false,
+                   "Remove local credentials without revoking the WorkOS session");
+    if (auto e = flags.parse(rest, err)) return e;
+  } else {
+    return Error::plain("unknown auth command " + quote(verb));
+  }
+  return options;
+}
+
+AuthEffects desktop_auth_effects(UrlOpener& opener) {
+  AuthEffects effects;
+  effects.opener = &opener;
+  effects.wait = [](const ContextPtr& ctx, std::chrono::seconds wait) { return ctx->sleep_for(wait); };
+  return effects;
+}
+
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
+  switch (options.action) {
+    case AuthOptions::Action::Login: return login(app, ctx, options, effects);
+    case AuthOptions::Action::Status: return status(app, ctx);
+    case AuthOptions::Action::Refresh: return refresh(app, ctx);
+    case AuthOptions::Action::Logout: return logout(app, ctx, options);
+  }
+  return {};
+}
+
+Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  auto options = parse_auth(words, app.err);
+  if (!options) return options.error();
+  DesktopUrlOpener opener;
+  return run_auth(app, ctx, *options, desktop_auth_effects(opener));
+}
+
+}  // namespace tarn::commands

@@ -1,0 +1,100 @@
+#include "credentials/credentials_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "config/config_dir.h"
+#include "json/encode.h"
+#include "json/fields.h"
+#include "json/parse.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+namespace tarn::credentials {
+
+std::string credential_account(const std::string& host) { return to_lower_ascii(trim(host)); }
+
+Error secret_not_found() { return Error::plain("secret not found in keyring", ErrorKind::NotExist); }
+
+json::Value credentials_to_json(const Credentials& credentials) {
+  return json::Object::record({{"access_token", credentials.access_token},
+                               {"refresh_token", credentials.refresh_token}});
+}
+
+Result<Credentials> credentials_from_json(const json::Value& value) {
+  Credentials out;
+  if (auto err = json::expect_object(value, "credentials")) return err;
+  if (value.is_null()) return out;
+  if (auto err = json::read_string(value, "access_token", "credentials", out.access_token)) return err;
+  if (auto err = json::read_string(value, "refresh_token", "credentials", out.refresh_token)) return err;
+  return out;
+}
+
+Result<std::string> CredentialsFile::path() const {
+  auto dir = config::config_directory(env_);
+  if (!dir) return dir.error();
+  return join_path(*dir, "credentials.json");
+}
+
+Result<CredentialMap> CredentialsFile::load_map() const {
+  auto file = path();
+  if (!file) return file.error();
+  auto bytes = read_file(*file);
+  if (!bytes) {
+    if (bytes.error().is(ErrorKind::NotExist)) return CredentialMap{};
+    return bytes.error();
+  }
+  auto value = json::parse(*bytes);
+  if (!value) return value.error();
+  CredentialMap map;
+  if (value->is_null()) return map;
+  if (!value->is_object()) {
+    return Error::plain(std::string("json: cannot unmarshal ") + json::kind_name(*value) +
+                        " into credentials map");
+  }
+  for (const json::Member& member : value->as_object()) {
+    auto entry = credentials_from_json(member.value);
+    if (!entry) return entry.error();
+    map[std::string(member.key())] = std::move(*entry);
+  }
+  return map;
+}
+
+Result<Credentials> CredentialsFile::load(const std::string& host) const {
+  auto map = load_map();
+  if (!map) return map.error();
+  auto it = map->find(credential_account(host));
+  if (it == map->end()) return secret_not_found();
+  return it->second;
+}
+
+Error CredentialsFile::save(const std::string& host, const std::string& access_token,
+                            const std::string& refresh_token) const {
+  auto map = load_map();
+  if (!map) return map.error();
+  (*map)[credential_account(host)] = Credentials{access_token, refresh_token};
+  return write_map(*map);
+}
+
+Error CredentialsFile::remove(const std::string& host) const {
+  auto map = load_map();
+  if (!map) return map.error();
+  map->erase(credential_account(host));
+  if (!map->empty()) return write_map(*map);
+  auto file = path();
+  if (!file) return file.error();
+  if (::unlink(file->c_str()) != 0 && errno != ENOENT) return Error::system("remove", *file, errno);
+  return {};
+}
+
+Error CredentialsFile::write_map(const CredentialMap& map) const {
+  auto dir = config::config_directory(env_);
+  if (!dir) return dir.error();
+  if (auto err = ensure_private_directory(*dir)) return err;
+  json::Object object;
+  for (const auto& [account, credentials] : map) object.set(account, credentials_to_json(credentials));
+  return replace_file_atomically(*dir, "credentials.json", "credentials-", ".json", json::indented(object));
+}
+
+}  // namespace tarn::credentials

@@ -1,0 +1,37 @@
+// The freedesktop.org Secret Service over the D-Bus session bus.
+#pragma once
+
+#include <chrono>
+
+#include "credentials/keyring.h"
+#include "util/context.h"
+
+namespace tarn::credentials {
+
+// Machines without a desktop session must fall back to the credentials file
+// at once, so everything but an unlock prompt has a short limit. A prompt
+// waits for the user, as long as the run lasts.
+struct SecretServiceTiming {
+  // Connecting and authenticating to the bus; sd-bus call timeouts do not
+  // cover this phase, and a socket that never answers would block ~90 s.
+  std::chrono::milliseconds connect{400};
+  // Each method call (the service may be stopped or hung).
+  std::chrono::milliseconds call{500};
+};
+
+class SecretServiceKeyring final : public Keyring {
+ public:
+  // `ctx` is the run's context: an interrupt ends a wait on a prompt.
+  explicit SecretServiceKeyring(ContextPtr ctx, SecretServiceTiming timing = {})
+      : ctx_(std::move(ctx)), timing_(timing) {}
+
+  Result<std::string> get(const std::string& service, const std::string& account) override;
+  Error set(const std::string& service, const std::string& account, const std::string& secret) override;
+  Error remove(const std::string& service, const std::string& account) override;
+
+ private:
+  ContextPtr ctx_;
+  SecretServiceTiming timing_;
+};
+
+}  // namespace tarn::credentials

@@ -1,0 +1,58 @@
+#include "credentials/system_store.h"
+
+#include "json/encode.h"
+#include "json/parse.h"
+#include "util/strings.h"
+
+namespace tarn::credentials {
+
+std::string env_token(const Environment& env) { return std::string(trim(env.value("TARN_TOKEN"))); }
+
+Result<Credentials> SystemCredentialStore::load(const std::string& host) {
+  if (std::string token = env_token(env_); !token.empty()) return Credentials{token, ""};
+  auto secret = keyring_.get(kKeyringService, credential_account(host));
+  if (!secret) return file_.load(host);
+  auto value = json::parse(*secret);
+  if (!value) return value.error().wrap("decode keyring credentials");
+  auto credentials = credentials_from_json(*value);
+  if (!credentials) return credentials.error().wrap("decode keyring credentials");
+  return credentials;
+}
+
+Result<std::string> SystemCredentialStore::save(const std::string& host, const Credentials& credentials) {
+  std::string secret = json::compact(credentials_to_json(credentials));
+  if (!keyring_.set(kKeyringService, credential_account(host), secret)) {
+    (void)file_.remove(host);
+    return std::string("system keyring");
+  }
+  if (auto err = file_.save(host, credentials.access_token, credentials.refresh_token)) {
+    return err.wrap("system keyring unavailable and secure file fallback failed");
+  }
+  return std::string("0600 credentials file");
+}
+
+Error SystemCredentialStore::remove(const std::string& host) {
+  const bool file_held_session = static_cast<bool>(file_.load(host));
+  Error keyring_error = keyring_.remove(kKeyringService, credential_account(host));
+  if (!keyring_error || keyring_error.is(ErrorKind::NotExist)) return file_.remove(host);
+  if (Error file_error = file_.remove(host)) {
+    return Error::plain(keyring_error.message() + "\n" + file_error.message());
+  }
+  if (file_held_session) return {};
+  return keyring_error;
+}
+
+Result<SessionLock> SystemCredentialStore::lock_session(const ContextPtr& ctx, const std::string& host) {
+  // A session supplied through the environment is never refreshed, so
+  // there is nothing to serialise.
+  if (!env_token(env_).empty()) return SessionLock();
+  return lock_credentials(ctx, env_, host);
+}
+
+Result<Credentials> SystemCredentialStore::load_diagnostic(const ContextPtr& ctx, const std::string& host) {
+  if (ctx->done()) return Error::plain("diagnostic credential deadline exceeded");
+  if (std::string token = env_token(env_); !token.empty()) return Credentials{token, ""};
+  return file_.load(host);
+}
+
+}  // namespace tarn::credentials

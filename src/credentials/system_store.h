@@ -1,0 +1,37 @@
+// The credential store of the program: the desktop keyring, with a private
+// file where no keyring can be reached, overridden by TARN_TOKEN.
+#pragma once
+
+#include <string>
+
+#include "credentials/credentials_file.h"
+#include "credentials/keyring.h"
+#include "credentials/store.h"
+#include "util/environment.h"
+
+namespace tarn::credentials {
+
+// The service name of the keyring items.
+inline constexpr const char* kKeyringService = "Tarn CLI";
+
+// TARN_TOKEN trimmed; empty when unset.
+std::string env_token(const Environment& env);
+
+class SystemCredentialStore final : public CredentialStore {
+ public:
+  SystemCredentialStore(const Environment& env, Keyring& keyring) : env_(env), keyring_(keyring), file_(env) {}
+
+  Error remove(const std::string& host) override;
+  Result<Credentials> load(const std::string& host) override;
+  Result<std::string> save(const std::string& host, const Credentials& credentials) override;
+  Result<SessionLock> lock_session(const ContextPtr& ctx, const std::string& host) override;
+  // TARN_TOKEN or the credentials file; never the keyring.
+  Result<Credentials> load_diagnostic(const ContextPtr& ctx, const std::string& host) override;
+
+ private:
+  const Environment& env_;
+  Keyring& keyring_;
+  CredentialsFile file_;
+};
+
+}  // namespace tarn::credentials

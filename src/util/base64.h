@@ -1,0 +1,16 @@
+// URL-safe Base64 without padding, as JSON Web Tokens use it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace tarn {
+
+std::string encode_base64url(std::string_view bytes);
+// Rejects padding, characters outside the URL-safe alphabet and impossible
+// lengths.
+Result<std::string> decode_base64url(std::string_view text);
+
+}  // namespace tarn

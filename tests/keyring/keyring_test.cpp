@@ -1,0 +1,241 @@
+// The credential store against a real Secret Service, one suite per state
+// of the keyring that with_keyring.sh sets up (TARN_KEYRING_STATE names it).
+// Every way of not reaching the keyring must end in the file fallback at
+// once: the bounds below catch a hang (the library defaults would wait 25
+// or 90 seconds), they do not measure speed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "credentials/credentials_file.h"
+#include "credentials/secret_service.h"
+#include "credentials/system_store.h"
+#include "json/parse.h"
+#include "support/mock_server.h"
+#include "support/process.h"
+#include "support/tarn_env.h"
+#include "util/environment.h"
+#include "util/test_temp_dir.h"
+
+namespace tarn::credentials {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kHangBound = std::chrono::seconds(5);
+constexpr const char* kService = "Tarn CLI";
+
+// secret-tool, the reference client of the Secret Service.
+e2e::ProcessResult secret_tool(const std::vector<std::string>& args, const std::string& input = {}) {
+  std::vector<std::string> argv{"/usr/bin/secret-tool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::map<std::string, std::string> env;
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_RUNTIME_DIR", "PATH"}) {
+    if (const char* v = std::getenv(name)) env[name] = v;
+  }
+  return e2e::run_process(argv, env, input, std::chrono::seconds(10));
+}
+
+void require_state(const char* state) {
+  const char* actual = std::getenv("TARN_KEYRING_STATE");
+  if (actual == nullptr || std::string(actual) != state) {
+    GTEST_SKIP() << "needs a keyring in state " << state << " (run through with_keyring.sh)";
+  }
+}
+
+struct StoreFixture {
+  TestTempDir dir;
+  MapEnvironment env;
+  SecretServiceKeyring keyring{Context::background()};
+  SystemCredentialStore store{env, keyring};
+  StoreFixture() { env.set("TARN_CONFIG_DIR", dir.path()); }
+  bool file_exists() const { return std::filesystem::exists(dir.path() + "/credentials.json"); }
+};
+
+class KeyringUnlocked : public ::testing::Test {
+ protected:
+  void SetUp() override { require_state("unlocked"); }
+};
+
+TEST_F(KeyringUnlocked, StoresReplacesReadsAndDeletes) {
+  SecretServiceKeyring keyring(Context::background());
+  const std::string account = "https://store.test";
+  auto missing = keyring.get(kService, account);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is(ErrorKind::NotExist));
+  EXPECT_EQ(missing.error().message(), "secret not found in keyring");
+
+  ASSERT_FALSE(keyring.set(kService, account, "one"));
+  ASSERT_FALSE(keyring.set(kService, account, "two"));
+  auto got = keyring.get(kService, account);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, "two");
+
+  // One item, labelled as other tools show it.
+  e2e::ProcessResult search = secret_tool({"search", "--all", "service", kService, "username", account});
+  std::size_t items = 0;
+  for (std::size_t at = search.out.find("[/"); at != std::string::npos; at = search.out.find("[/", at + 1)) ++items;
+  EXPECT_EQ(items, 1u) << search.out;
+  EXPECT_NE(search.out.find("label = Password for 'https://store.test' on 'Tarn CLI'"), std::string::npos)
+      << search.out;
+
+  ASSERT_FALSE(keyring.remove(kService, account));
+  EXPECT_TRUE(keyring.get(kService, account).error().is(ErrorKind::NotExist));
+  EXPECT_TRUE(keyring.remove(kService, account).is(ErrorKind::NotExist));
+}
+
+TEST_F(KeyringUnlocked, InteroperatesWithSecretTool) {
+  SecretServiceKeyring keyring(Context::background());
+  ASSERT_EQ(secret_tool({"store", "--label=theirs", "service", kService, "username", "https://theirs.test"},
+                        "stored by secret-tool")
+                .exit_code,
+            0);
+  auto theirs = keyring.get(kService, "https://theirs.test");
+  ASSERT_TRUE(theirs) << theirs.error().message();
+  EXPECT_EQ(*theirs, "stored by secret-tool");
+
+  ASSERT_FALSE(keyring.set(kService, "https://ours.test", "{\"access_token\":\"a\"}"));
+  e2e::ProcessResult lookup = secret_tool({"lookup", "service", kService, "username", "https://ours.test"});
+  EXPECT_EQ(lookup.out, "{\"access_token\":\"a\"}");
+}
+
+TEST_F(KeyringUnlocked, SystemStoreMovesTheSessionIntoTheKeyring) {
+  StoreFixture f;
+  ASSERT_FALSE(CredentialsFile(f.env).save("https://Move.test", "old", "old-refresh"));
+  auto where = f.store.save("https://MOVE.test", {"a", "r"});
+  ASSERT_TRUE(where) << where.error().message();
+  EXPECT_EQ(*where, "system keyring");
+  EXPECT_FALSE(f.file_exists());
+  EXPECT_EQ(secret_tool({"lookup", "service", kService, "username", "https://move.test"}).out,
+            "{\"access_token\":\"a\",\"refresh_token\":\"r\"}");
+  auto loaded = f.store.load("https://move.test");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->refresh_token, "r");
+  ASSERT_FALSE(f.store.remove("https://move.test"));
+  EXPECT_EQ(secret_tool({"lookup", "service", kService, "username", "https://move.test"}).exit_code, 1);
+  // Nothing stored anywhere: deleting still succeeds.
+  EXPECT_FALSE(f.store.remove("https://move.test"));
+}
+
+TEST_F(KeyringUnlocked, SignInKeepsTheSessionInTheKeyring) {
+  e2e::MockServer mock;
+  ASSERT_TRUE(mock.running());
+  e2e::TarnEnv tarn(mock.url());
+  tarn.use_session_bus();
+  mock.settings(json::Object{{"pending_polls", 0}});
+  e2e::ProcessResult login = tarn.run({"auth", "login", "--no-open"});
+  ASSERT_EQ(login.exit_code, 0) << login.err;
+  EXPECT_NE(login.out.find("Authenticated with Tarn. Credentials saved in system keyring.\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(tarn.config_dir() + "/credentials.json"));
+  auto secret = json::parse(secret_tool({"lookup", "service", kService, "username", mock.url()}).out);
+  ASSERT_TRUE(secret && secret->is_object());
+  EXPECT_FALSE(secret->find("access_token")->as_string().empty());
+
+  EXPECT_EQ(tarn.run({"auth", "status"}).exit_code, 0);
+  EXPECT_EQ(tarn.run({"auth", "logout"}).exit_code, 0);
+  EXPECT_EQ(secret_tool({"lookup", "service", kService, "username", mock.url()}).exit_code, 1);
+}
+
+// The keyring can't be used: every operation fails at once (never "not
+// found"), and the system store falls back to its file.
+void expect_fallback(const std::string& error_pattern) {
+  StoreFixture f;
+  const std::string host = "https://fallback.test";
+
+  auto started = Clock::now();
+  auto read = f.keyring.get(kService, host);
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  ASSERT_FALSE(read);
+  EXPECT_FALSE(read.error().is(ErrorKind::NotExist));
+  EXPECT_TRUE(std::regex_search(read.error().message(), std::regex(error_pattern))) << read.error().message();
+
+  started = Clock::now();
+  auto where = f.store.save(host, {"a", "r"});
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  ASSERT_TRUE(where) << where.error().message();
+  EXPECT_EQ(*where, "0600 credentials file");
+
+  started = Clock::now();
+  auto loaded = f.store.load(host);
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->access_token, "a");
+
+  started = Clock::now();
+  Error removed = f.store.remove(host);
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  EXPECT_FALSE(removed) << removed.message();
+  EXPECT_FALSE(f.file_exists());
+}
+
+TEST(KeyringLocked, DismissedUnlockPromptFallsBackToTheFile) {
+  require_state("locked");
+  expect_fallback("dismissed");
+}
+
+TEST(KeyringNoCollection, FallsBackToTheFile) {
+  require_state("no-collection");
+  expect_fallback("no login or default collection");
+}
+
+TEST(KeyringNoService, FallsBackToTheFile) {
+  require_state("no-service");
+  expect_fallback("org\\.freedesktop\\.DBus\\.Error\\.ServiceUnknown");
+}
+
+TEST(KeyringFrozen, StoppedDaemonFallsBackToTheFile) {
+  require_state("frozen");
+  expect_fallback("Timeout|timed out");
+}
+
+// No bus at all, in the ways a machine can lack one. These change the
+// process environment, which sd-bus reads.
+class KeyringNoBus : public ::testing::Test {
+ protected:
+  void SetUp() override { require_state("no-bus"); }
+  void TearDown() override { ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+};
+
+TEST_F(KeyringNoBus, RuntimeDirectoryWithoutBus) { expect_fallback("open the session bus: no such file or directory"); }
+
+TEST_F(KeyringNoBus, NoAddressAtAll) {
+  std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  expect_fallback("open the session bus: no medium found");
+  if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+TEST_F(KeyringNoBus, StaleSocket) {
+  TestTempDir dir;
+  std::string path = dir.file("bus");
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);  // the file stays, nobody listens
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  expect_fallback("connection refused");
+}
+
+TEST_F(KeyringNoBus, SocketThatNeverAnswers) {
+  TestTempDir dir;
+  std::string path = dir.file("bus");
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 16), 0);  // connections queue, nobody accepts
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  expect_fallback("no answer in time");
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tarn::credentials
