@@ -6,7 +6,13 @@
 #include "cli/command_label.h"
 #include "cli/help.h"
 #include "client/curl_transport.h"
+#include "commands/achievements.h"
+#include "commands/agent_context.h"
 #include "commands/auth.h"
+#include "commands/data_commands.h"
+#include "commands/organizations.h"
+#include "commands/projects.h"
+#include "commands/wishlist_summary.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "tarn_version.h"
@@ -22,9 +28,43 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
     return app.out.write(help_text(settings.default_host));
   }
+  SystemClock system_clock;
+  const Clock& clock = settings.clock != nullptr ? *settings.clock : system_clock;
   const std::string& first = words[0];
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  // The order of the tests decides which handler runs: dedicated commands
+  // first (they shadow catalog operations of the same words), then the
+  // longest catalog prefix, then the remaining dedicated read commands
+  // (which the catalog shadows).
+
+  // Step a: context handles its own --help.
+  if (first == "context") return commands::run_context(app, ctx, rest);
+  // Step f: only these second words; "organizations <other>" falls through
+  // to the catalog.
+  if (first == "organizations" &&
+      (rest.empty() || rest[0] == "list" || rest[0] == "current" || rest[0] == "use")) {
+    return commands::run_organizations(app, ctx, rest);
+  }
+  // Step g.
+  if (first == "achievements") return commands::run_achievements(app, ctx, rest);
+  // Step k: always the dedicated summary, never a catalog operation.
+  if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
+    return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
+  }
   // Step o: after the catalog prefix, so catalog operations under "auth" win.
-  if (first == "auth") return commands::run_auth(app, ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+  if (first == "auth") return commands::run_auth(app, ctx, rest);
+  // Step p: the dedicated read commands, reached only by phrases the
+  // catalog does not know.
+  if (first == "data") return commands::run_data(app, ctx, rest, clock);
+  if (first == "radar") return commands::run_radar(app, ctx, rest, clock);
+  if (first == "steam") return commands::run_steam(app, ctx, rest, clock);
+  if (first == "reddit") return commands::run_reddit(app, ctx, rest, clock);
+  if (first == "socials") return commands::run_socials(app, ctx, rest, clock);
+  if (first == "timeline") return commands::run_timeline(app, ctx, rest, clock);
+  if (first == "wishlists") return commands::run_wishlists(app, ctx, rest, clock);
+  // Step q.
+  if (first == "projects") return commands::run_projects(app, ctx, rest);
+  // Step r.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
 }
