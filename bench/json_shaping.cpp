@@ -56,17 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string mode = argv[1];
-  std::string text;
-  {
-    auto bytes = tarn::read_file(argv[2]);
-    if (!bytes) {
-      std::fprintf(stderr, "%s\n", bytes.error().message().c_str());
-      return 1;
-    }
-    text = std::move(*bytes);
-  }
-  auto value = tarn::json::parse(text);
-  std::string().swap(text);
+  auto value = tarn::json::parse_file(argv[2]);
   if (!value) {
     std::fprintf(stderr, "%s\n", value.error().message().c_str());
     return 1;

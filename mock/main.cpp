@@ -12,19 +12,9 @@
 #include <thread>
 
 #include "mock_state.h"
+#include "router.h"
 #include "routes.h"
 #include "util/strings.h"
-
-namespace {
-
-bool is_control(const std::string& path) { return tarn::starts_with(path, "/__mock/"); }
-
-std::string query_of(const std::string& target) {
-  std::size_t q = target.find('?');
-  return q == std::string::npos ? std::string() : target.substr(q + 1);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int port = 0;
@@ -46,36 +36,10 @@ int main(int argc, char** argv) {
   tarn::mock::MockState state;
   httplib::Server server;
 
-  // Scripted answers win over every route.
-  server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    if (is_control(req.path)) return httplib::Server::HandlerResponse::Unhandled;
-    auto script = state.take_script(req.method, req.path);
-    if (!script) return httplib::Server::HandlerResponse::Unhandled;
-    if (script->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delay_ms));
-    res.status = script->status;
-    for (const auto& [name, value] : script->headers) res.set_header(name, value);
-    res.set_content(script->body, script->content_type);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  // Recorded before the answer is sent, so a test that has its answer
-  // always finds the request in the log.
-  server.set_post_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    if (is_control(req.path)) return;
-    tarn::mock::RecordedRequest r;
-    r.method = req.method;
-    r.path = req.path;
-    r.query = query_of(req.target);
-    for (const auto& [name, value] : req.headers) {
-      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-      r.headers.emplace_back(name, value);
-    }
-    r.body = req.body;
-    r.status = res.status;
-    state.record(std::move(r));
-  });
-
-  tarn::mock::register_control_routes(server, state);
-  tarn::mock::register_auth_routes(server, state);
+  tarn::mock::Router router;
+  tarn::mock::register_control_routes(router, state);
+  tarn::mock::register_auth_routes(router, state);
+  router.install(server, state);
 
   int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) {

@@ -3,16 +3,15 @@
 // called from main.cpp.
 #pragma once
 
-#include <httplib.h>
-
 #include "mock_state.h"
+#include "router.h"
 
 namespace tarn::mock {
 
 // Test control under /__mock/: knobs, scripted answers, the request log.
-void register_control_routes(httplib::Server& server, MockState& state);
+void register_control_routes(Router& router, MockState& state);
 // The public sign-in configuration, the identity provider's device
 // authorization and token endpoints, and the CLI context and logout routes.
-void register_auth_routes(httplib::Server& server, MockState& state);
+void register_auth_routes(Router& router, MockState& state);
 
 }  // namespace tarn::mock

@@ -129,14 +129,16 @@ void logout(MockState& state, const httplib::Request& req, httplib::Response& re
 
 }  // namespace
 
-void register_auth_routes(httplib::Server& server, MockState& state) {
-  server.Get("/api/cli/config", [&state](const httplib::Request& req, httplib::Response& res) { config(state, req, res); });
-  server.Post("/user_management/authorize/device",
-              [&state](const httplib::Request& req, httplib::Response& res) { device_authorization(state, req, res); });
-  server.Post("/user_management/authenticate",
-              [&state](const httplib::Request& req, httplib::Response& res) { token(state, req, res); });
-  server.Get("/api/cli/v1/context", [&state](const httplib::Request& req, httplib::Response& res) { context(state, req, res); });
-  server.Post("/api/cli/v1/logout", [&state](const httplib::Request& req, httplib::Response& res) { logout(state, req, res); });
+void register_auth_routes(Router& router, MockState& state) {
+  using httplib::Request;
+  using httplib::Response;
+  router.get("/api/cli/config", [&state](const Request& req, Response& res, const std::smatch&) { config(state, req, res); });
+  router.post("/user_management/authorize/device",
+              [&state](const Request& req, Response& res, const std::smatch&) { device_authorization(state, req, res); });
+  router.post("/user_management/authenticate",
+              [&state](const Request& req, Response& res, const std::smatch&) { token(state, req, res); });
+  router.get("/api/cli/v1/context", [&state](const Request& req, Response& res, const std::smatch&) { context(state, req, res); });
+  router.post("/api/cli/v1/logout", [&state](const Request& req, Response& res, const std::smatch&) { logout(state, req, res); });
 }
 
 }  // namespace tarn::mock

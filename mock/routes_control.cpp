@@ -70,16 +70,18 @@ void sessions(MockState& state, const httplib::Request& req, httplib::Response& 
 
 }  // namespace
 
-void register_control_routes(httplib::Server& server, MockState& state) {
-  server.Post("/__mock/settings", [&state](const httplib::Request& req, httplib::Response& res) { settings(state, req, res); });
-  server.Post("/__mock/script", [&state](const httplib::Request& req, httplib::Response& res) { script(state, req, res); });
-  server.Post("/__mock/sessions", [&state](const httplib::Request& req, httplib::Response& res) { sessions(state, req, res); });
-  server.Get("/__mock/requests", [&state](const httplib::Request&, httplib::Response& res) {
+void register_control_routes(Router& router, MockState& state) {
+  using httplib::Request;
+  using httplib::Response;
+  router.post("/__mock/settings", [&state](const Request& req, Response& res, const std::smatch&) { settings(state, req, res); });
+  router.post("/__mock/script", [&state](const Request& req, Response& res, const std::smatch&) { script(state, req, res); });
+  router.post("/__mock/sessions", [&state](const Request& req, Response& res, const std::smatch&) { sessions(state, req, res); });
+  router.get("/__mock/requests", [&state](const Request&, Response& res, const std::smatch&) {
     reply_json(res, 200, state.requests());
   });
-  server.Post("/__mock/reset", [&state](const httplib::Request&, httplib::Response& res) {
+  router.post("/__mock/reset", [&state](const Request&, Response& res, const std::smatch&) {
     state.reset();
-    reply_json(res, 200, Object::record({{"ok", true}}));
+    reply_json(res, 200, json::Object::record({{"ok", true}}));
   });
 }
 

@@ -1,12 +1,20 @@
 #include "json/parse.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "json/syntax.h"
+#include "util/files.h"
 #include "util/utf8.h"
 
 namespace tarn::json {
@@ -18,7 +26,10 @@ namespace {
 // more. On any fault it stops; the syntax checker then explains the fault.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  // `consumed` (optional) is told, now and then, how far reading has got,
+  // so the caller can let go of the text behind that point.
+  explicit Reader(std::string_view text, std::function<void(std::size_t)> consumed = {})
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), consumed_(std::move(consumed)) {}
 
   bool document(Value& out) {
     skip_space();
@@ -49,6 +60,11 @@ class Reader {
       case '{': return object(out, depth + 1);
       case '[': return array(out, depth + 1);
       case '"': {
+        std::string_view plain;
+        if (plain_string(plain)) {
+          out = Value(plain);
+          return true;
+        }
         if (!string(scratch_)) return false;
         out = Value(std::string_view(scratch_));
         return true;
@@ -123,6 +139,23 @@ class Reader {
       }
     }
     return v;
+  }
+
+  // The common case: a quoted text of printable ASCII without escapes,
+  // taken straight from the input. Leaves the position alone otherwise.
+  bool plain_string(std::string_view& out) {
+    const char* q = p_ + 1;
+    while (q < end_) {
+      auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        out = std::string_view(p_ + 1, static_cast<std::size_t>(q - p_ - 1));
+        p_ = q + 1;
+        return true;
+      }
+      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+      ++q;
+    }
+    return false;
   }
 
   // Reads a quoted text into `out`, decoding escapes. Invalid UTF-8 and
@@ -209,6 +242,7 @@ class Reader {
       Value item;
       if (!value(item, depth)) return false;
       elements_.push_back(std::move(item));
+      report_progress();
       skip_space();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -241,14 +275,19 @@ class Reader {
     while (true) {
       skip_space();
       if (p_ == end_ || *p_ != '"') return false;
-      if (!string(scratch_)) return false;
-      Member m{Value(std::string_view(scratch_)), Value()};
+      std::string_view key;
+      if (!plain_string(key)) {
+        if (!string(scratch_)) return false;
+        key = scratch_;
+      }
+      Member m{Value(key), Value()};
       skip_space();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skip_space();
       if (!value(m.value, depth)) return false;
       members_.push_back(std::move(m));
+      report_progress();
       skip_space();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -269,8 +308,20 @@ class Reader {
     return true;
   }
 
+  void report_progress() {
+    if (consumed_ && p_ - reported_ >= kProgressStep) {
+      reported_ = p_;
+      consumed_(static_cast<std::size_t>(p_ - begin_));
+    }
+  }
+
+  static constexpr std::ptrdiff_t kProgressStep = 4 << 20;
+
+  const char* begin_;
   const char* p_;
   const char* end_;
+  std::function<void(std::size_t)> consumed_;
+  const char* reported_ = begin_;
   std::string scratch_;
   std::vector<Value> elements_;
   std::vector<Member> members_;
@@ -279,8 +330,8 @@ class Reader {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
-  Reader reader(text);
+Result<Value> parse_with_progress(std::string_view text, std::function<void(std::size_t)> consumed) {
+  Reader reader(text, std::move(consumed));
   Value out;
   if (reader.document(out)) return out;
   if (!reader.out_of_range().empty()) {
@@ -290,6 +341,46 @@ Result<Value> parse(std::string_view text) {
   std::string message = syntax_error(text);
   if (message.empty()) message = "exceeded max depth";
   return Error::plain(std::move(message));
+}
+
+Result<Value> parse(std::string_view text) { return parse_with_progress(text, {}); }
+
+Result<Value> parse_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::system("open", path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    ::close(fd);
+    auto text = read_file(path);
+    if (!text) return text.error();
+    return parse(*text);
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return Error::system("mmap", path, errno);
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  auto* base = static_cast<char*>(map);
+  std::size_t released = 0;
+  // Pages behind the reader are dropped as it goes, so a large document
+  // costs little more than its tree; the file itself is untouched.
+  auto release = [&](std::size_t offset) {
+    std::size_t upto = offset & ~(std::size_t{1 << 20} - 1);
+    if (upto > released) {
+      ::madvise(base + released, upto - released, MADV_DONTNEED);
+      released = upto;
+    }
+  };
+  Result<Value> result = parse_with_progress(std::string_view(base, size), release);
+  if (!result) {
+    // The explanation reads the whole text again.
+    ::munmap(map, size);
+    auto text = read_file(path);
+    if (!text) return text.error();
+    return parse(*text);
+  }
+  ::munmap(map, size);
+  return result;
 }
 
 bool valid(std::string_view text) { return syntax_error(text).empty(); }

@@ -2,6 +2,7 @@
 // plain (key-sorted) objects in which the last of repeated keys wins.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "json/value.h"
@@ -13,6 +14,10 @@ namespace tarn::json {
 // like "unexpected end of JSON input" or "invalid character 'x' looking for
 // beginning of value".
 Result<Value> parse(std::string_view text);
+
+// Parses a file. Large regular files are mapped and read in one pass
+// without holding their whole text in memory.
+Result<Value> parse_file(const std::string& path);
 
 // True when `text` is one valid JSON document.
 bool valid(std::string_view text);

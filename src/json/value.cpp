@@ -200,8 +200,22 @@ Value* Object::find(std::string_view key) noexcept {
 void Object::assign(std::vector<Member> members) {
   members_ = std::move(members);
   if (record_) return;
-  std::stable_sort(members_.begin(), members_.end(),
-                   [](const Member& a, const Member& b) { return a.key() < b.key(); });
+  auto less = [](const Member& a, const Member& b) { return a.key() < b.key(); };
+  if (members_.size() <= 32) {
+    // Objects are small: a stable insertion sort needs no scratch memory.
+    for (std::size_t i = 1; i < members_.size(); ++i) {
+      if (!less(members_[i], members_[i - 1])) continue;
+      Member m = std::move(members_[i]);
+      std::size_t j = i;
+      while (j > 0 && less(m, members_[j - 1])) {
+        members_[j] = std::move(members_[j - 1]);
+        --j;
+      }
+      members_[j] = std::move(m);
+    }
+  } else {
+    std::stable_sort(members_.begin(), members_.end(), less);
+  }
   // Of repeated keys the last one wins, as when decoding into a map.
   auto out = members_.begin();
   for (auto it = members_.begin(); it != members_.end(); ++it) {

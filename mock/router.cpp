@@ -1,0 +1,79 @@
+#include "router.h"
+
+#include <chrono>
+#include <thread>
+
+#include "util/strings.h"
+
+namespace tarn::mock {
+
+namespace {
+
+bool is_control(const std::string& path) { return starts_with(path, "/__mock/"); }
+
+std::string query_of(const std::string& target) {
+  std::size_t q = target.find('?');
+  return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+void record(MockState& state, const httplib::Request& req, const httplib::Response& res) {
+  RecordedRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  r.query = query_of(req.target);
+  for (const auto& [name, value] : req.headers) {
+    // The server library's own notes about the connection.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    r.headers.emplace_back(name, value);
+  }
+  r.body = req.body;
+  r.status = res.status;
+  state.record(std::move(r));
+}
+
+}  // namespace
+
+void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
+  routes_.push_back(Route{method, std::regex(pattern), std::move(handler)});
+}
+
+void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Response& res) const {
+  if (!is_control(req.path)) {
+    if (auto script = state.take_script(req.method, req.path)) {
+      if (script->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delay_ms));
+      res.status = script->status;
+      for (const auto& [name, value] : script->headers) res.set_header(name, value);
+      res.set_content(script->body, script->content_type);
+      record(state, req, res);
+      return;
+    }
+  }
+  bool path_known = false;
+  for (const Route& route : routes_) {
+    std::smatch match;
+    if (!std::regex_match(req.path, match, route.pattern)) continue;
+    path_known = true;
+    if (route.method != req.method) continue;
+    route.handler(req, res, match);
+    if (!is_control(req.path)) record(state, req, res);
+    return;
+  }
+  if (path_known) {
+    reply_error(res, 405, "method_not_allowed", "Method not allowed");
+  } else {
+    reply_error(res, 404, "not_found", "No such route in tarn-mock: " + req.method + " " + req.path);
+  }
+  if (!is_control(req.path)) record(state, req, res);
+}
+
+void Router::install(httplib::Server& server, MockState& state) {
+  auto handler = [this, &state](const httplib::Request& req, httplib::Response& res) { dispatch(state, req, res); };
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Patch(".*", handler);
+  server.Delete(".*", handler);
+  server.Options(".*", handler);
+}
+
+}  // namespace tarn::mock

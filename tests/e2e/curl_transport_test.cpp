@@ -1,0 +1,123 @@
+// The HTTP transport against a real server (tarn-mock): limits, streamed
+// bodies in both directions, and what goes over the wire.
+#include "client/curl_transport.h"
+
+#include <gtest/gtest.h>
+
+#include "json/parse.h"
+#include "support/mock_server.h"
+
+namespace tarn::e2e {
+namespace {
+
+using json::Object;
+using namespace std::chrono_literals;
+
+class TransportE2E : public ::testing::Test {
+ protected:
+  MockServer mock;
+  client::CurlTransport transport;
+  void SetUp() override { ASSERT_TRUE(mock.running()); }
+
+  client::HttpRequest get(const std::string& path) {
+    client::HttpRequest request;
+    request.url = mock.url() + path;
+    return request;
+  }
+};
+
+TEST_F(TransportE2E, LimitsEndTheExchange) {
+  struct Case {
+    const char* name;
+    Duration timeout;
+    std::chrono::milliseconds context_deadline;
+    const char* message;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"own limit", 300ms, 0ms, ": request exceeded its time limit of 300ms", ErrorKind::DeadlineExceeded},
+      {"context deadline", 0ms, 300ms, ": context deadline exceeded", ErrorKind::DeadlineExceeded},
+      {"context deadline inside a longer limit", 30s, 300ms, ": context deadline exceeded", ErrorKind::DeadlineExceeded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mock.script(Object::record({{"path", "/api/slow"}, {"delay_ms", 3000}, {"body", "{}"}}));
+    client::HttpRequest request = get("/api/slow");
+    request.timeout = c.timeout;
+    ContextPtr ctx = c.context_deadline.count() > 0 ? Context::with_timeout(Context::background(), c.context_deadline)
+                                                    : Context::background();
+    auto response = client::fetch(transport, ctx, request, 1024);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().message(), "Get \"" + request.url + "\"" + c.message);
+    EXPECT_TRUE(response.error().is(c.kind));
+  }
+}
+
+TEST_F(TransportE2E, StreamsARequestBodyAndStopsReadingWhenAsked) {
+  mock.script(Object::record({{"method", "PUT"}, {"path", "/api/upload"}, {"body", std::string(100000, 'x')}}));
+  std::string payload = "part-one;part-two";
+  std::size_t sent = 0;
+  client::HttpRequest request = get("/api/upload");
+  request.method = "PUT";
+  request.headers.set("Content-Type", "text/plain");
+  request.body_source = [&](char* buffer, std::size_t size) -> Result<std::size_t> {
+    // Hand out the payload in small pieces.
+    std::size_t n = std::min<std::size_t>({size, payload.size() - sent, 5});
+    payload.copy(buffer, n, sent);
+    sent += n;
+    return n;
+  };
+  auto response = client::fetch(transport, Context::background(), request, 10);
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->head.status, 200);
+  EXPECT_EQ(response->body, "xxxxxxxxxx");
+  EXPECT_TRUE(response->truncated);
+  auto seen = mock.requests_to("PUT", "/api/upload");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].find("body")->as_string(), payload);
+}
+
+TEST_F(TransportE2E, BodySourceFailureFailsTheExchange) {
+  client::HttpRequest request = get("/api/upload");
+  request.method = "POST";
+  request.body_source = [](char*, std::size_t) -> Result<std::size_t> { return Error::plain("read upload.png: gone"); };
+  auto response = client::fetch(transport, Context::background(), request, 10);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().message(), "Post \"" + request.url + "\": read upload.png: gone");
+}
+
+TEST_F(TransportE2E, SendsOnlyTheHeadersAskedFor) {
+  client::HttpRequest request = get("/api/cli/config");
+  request.method = "POST";
+  ASSERT_TRUE(client::fetch(transport, Context::background(), request, 1024));
+  auto seen = mock.requests_to("POST", "/api/cli/config");
+  ASSERT_EQ(seen.size(), 1u);
+  const json::Value& headers = *seen[0].find("headers");
+  EXPECT_EQ(headers.find("Accept"), nullptr);
+  EXPECT_EQ(headers.find("Content-Type"), nullptr);
+  EXPECT_EQ(headers.find("Expect"), nullptr);
+  EXPECT_EQ(headers.find("Content-Length")->as_string(), "0");
+}
+
+TEST_F(TransportE2E, ResponseHeadAndReasonPhrase) {
+  mock.script(Object::record({{"path", "/api/teapot"},
+                              {"status", 418},
+                              {"headers", Object{{"X-Request-ID", "req-9"}}},
+                              {"body", "short and stout"}}));
+  auto response = client::fetch(transport, Context::background(), get("/api/teapot"), 1024);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->head.status_line(), "418 I'm a teapot");
+  EXPECT_EQ(response->head.headers.get("x-request-id"), "req-9");
+  EXPECT_EQ(response->body, "short and stout");
+}
+
+TEST_F(TransportE2E, RefusesOtherSchemes) {
+  client::HttpRequest request;
+  request.url = "file:///etc/passwd";
+  auto response = client::fetch(transport, Context::background(), request, 1024);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().message().rfind("Get \"file:///etc/passwd\": ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tarn::e2e
