@@ -6,11 +6,17 @@
 #include "cli/command_label.h"
 #include "cli/help.h"
 #include "client/curl_transport.h"
+#include "commands/achievements.h"
+#include "commands/agent_context.h"
 #include "commands/agent_instructions.h"
 #include "commands/auth.h"
 #include "commands/command_listing.h"
 #include "commands/completion.h"
+#include "commands/data_commands.h"
+#include "commands/organizations.h"
+#include "commands/projects.h"
 #include "commands/schema.h"
+#include "commands/wishlist_summary.h"
 #include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
@@ -27,6 +33,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
     return app.out.write(help_text(settings.default_host));
   }
+  SystemClock system_clock;
+  const Clock& clock = settings.clock != nullptr ? *settings.clock : system_clock;
   const std::string& first = words[0];
   const std::vector<std::string> rest(words.begin() + 1, words.end());
   // The order decides which handler runs: dedicated commands shadow catalog
@@ -39,11 +47,25 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
   //   p data read commands, q projects, r version, s unknown.
 
+  // a: context handles its own --help.
+  if (first == "context") return commands::run_context(app, ctx, rest);
   // c: the agent bootstrap (answers its own "--help").
   if (first == "agent") return commands::run_agent(app, rest);
   // e: a trailing "--help" or "-h" after command words, ahead of most commands.
   if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
     return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
+  }
+  // f: only these second words; "organizations <other>" falls through to the
+  // catalog.
+  if (first == "organizations" &&
+      (rest.empty() || rest[0] == "list" || rest[0] == "current" || rest[0] == "use")) {
+    return commands::run_organizations(app, ctx, rest);
+  }
+  // g.
+  if (first == "achievements") return commands::run_achievements(app, ctx, rest);
+  // k: always the dedicated summary, never a catalog operation.
+  if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
+    return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
   }
   // l: one command's description.
   if (first == "schema") return commands::run_schema(app, rest);
@@ -52,7 +74,18 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
   // o: after the catalog prefix, so catalog operations under "auth" win.
-  if (first == "auth") return commands::run_auth(app, ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+  if (first == "auth") return commands::run_auth(app, ctx, rest);
+  // p: the dedicated read commands, reached only by phrases the catalog does
+  // not know.
+  if (first == "data") return commands::run_data(app, ctx, rest, clock);
+  if (first == "radar") return commands::run_radar(app, ctx, rest, clock);
+  if (first == "steam") return commands::run_steam(app, ctx, rest, clock);
+  if (first == "reddit") return commands::run_reddit(app, ctx, rest, clock);
+  if (first == "socials") return commands::run_socials(app, ctx, rest, clock);
+  if (first == "timeline") return commands::run_timeline(app, ctx, rest, clock);
+  if (first == "wishlists") return commands::run_wishlists(app, ctx, rest, clock);
+  // q.
+  if (first == "projects") return commands::run_projects(app, ctx, rest);
   // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
