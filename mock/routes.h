@@ -13,5 +13,8 @@ void register_control_routes(Router& router, MockState& state);
 // The public sign-in configuration, the identity provider's device
 // authorization and token endpoints, and the CLI context and logout routes.
 void register_auth_routes(Router& router, MockState& state);
+// Representative routes of the generic operation runner, paging, event
+// streams, jobs and notifications.
+void register_runner_routes(Router& router, MockState& state);
 
 }  // namespace tarn::mock
