@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "util/float_text.h"
@@ -135,9 +136,8 @@ class Encoder {
         out_ += '[';
         bool first = true;
         for (const Value& e : a) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           value(e, depth + 1);
           maybe_flush();
         }
@@ -154,9 +154,8 @@ class Encoder {
         out_ += '{';
         bool first = true;
         for (const Member& m : obj) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           append_string(out_, m.key(), options_.escape_html);
           out_ += options_.indent ? ": " : ":";
           value(m.value, depth + 1);
@@ -176,6 +175,23 @@ class Encoder {
 
  private:
   static constexpr std::size_t kChunk = 256 * 1024;
+
+  // The comma before every element but the first, and in the indented
+  // form the line break and indentation, in one append.
+  void separator(bool first, int depth) {
+    if (!options_.indent) {
+      if (!first) out_ += ',';
+      return;
+    }
+    static constexpr std::string_view kBreak = ",\n                                                                ";
+    auto n = static_cast<std::size_t>(depth) * 2 + 2;
+    if (n <= kBreak.size()) {
+      out_.append(kBreak.data() + (first ? 1 : 0), first ? n - 1 : n);
+    } else {
+      if (!first) out_ += ',';
+      newline(depth);
+    }
+  }
 
   void newline(int depth) {
     static constexpr std::string_view kSpaces = "\n                                                                ";

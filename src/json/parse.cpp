@@ -10,7 +10,9 @@
 #include <charconv>
 #include <functional>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
