@@ -13,6 +13,7 @@
 #include "commands/agent_context.h"
 #include "commands/agent_instructions.h"
 #include "commands/auth.h"
+#include "commands/charts.h"
 #include "commands/command_listing.h"
 #include "commands/completion.h"
 #include "commands/data_commands.h"
@@ -21,6 +22,7 @@
 #include "commands/projects.h"
 #include "commands/run_operation.h"
 #include "commands/schema.h"
+#include "commands/visuals.h"
 #include "commands/watch.h"
 #include "commands/wishlist_summary.h"
 #include "commands/workflows.h"
@@ -92,6 +94,10 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "achievements") return commands::run_achievements(app, ctx, rest);
   // h.
   if (first == "jobs") return commands::run_jobs(app, ctx, rest);
+  // i: pages and cards rendered as images by the service.
+  if (first == "visuals") return commands::run_visuals(app, ctx, rest, clock);
+  // j: charts computed locally by the dashboard's chart scripts.
+  if (first == "charts") return commands::run_charts(app, ctx, rest, clock);
   // k: always the dedicated summary, never a catalog operation.
   if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
     return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
