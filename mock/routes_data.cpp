@@ -182,9 +182,11 @@ void geography(MockState& state, const httplib::Request& req, httplib::Response&
   std::vector<double> weights;
   double listed = 0;
   for (const auto& [code, share] : scope->game->countries) {
+    // Shares drift a little from period to period.
+    double drifted = share * variation(*scope->game, "country/" + code, period->from, 0.85, 1.15);
     codes.push_back(code);
-    weights.push_back(share);
-    listed += share;
+    weights.push_back(drifted);
+    listed += drifted;
   }
   codes.push_back("");  // the countries not listed one by one
   weights.push_back(std::max(0.0, 1 - listed));
@@ -294,7 +296,8 @@ void events_page(MockState& state, const httplib::Request& req, httplib::Respons
   bool ascending = req.get_param_value("sort_dir") == "asc";
 
   std::vector<SocialPost> posts;
-  for (sys_days d = period->from; d <= period->to && d <= scope->today; d += days{1}) {
+  // Posts are collected once a day: today's are not in yet.
+  for (sys_days d = period->from; d <= period->to && d < scope->today; d += days{1}) {
     for (SocialPost& p : social_posts(*scope->game, d)) {
       if (!platforms.empty() && std::find(platforms.begin(), platforms.end(), p.platform) == platforms.end()) continue;
       if (!search.empty() && !contains_folded(p.title, search)) continue;
@@ -336,7 +339,7 @@ void radar_mentions(MockState& state, const httplib::Request& req, httplib::Resp
   std::string source(trim(req.get_param_value("source")));
   std::vector<Mention> found;
   for (sys_days d = period->to; d >= period->from; d -= days{1}) {
-    if (d > scope->today) continue;
+    if (d >= scope->today) continue;  // today's sweep has not run yet
     std::vector<Mention> day = mentions(*scope->game, d);
     for (auto it = day.rbegin(); it != day.rend(); ++it) {
       if (source.empty() || it->source_type == source) found.push_back(*it);
@@ -421,13 +424,13 @@ void integrations_summary(MockState& state, const httplib::Request& req, httplib
   Array sources{
       source("steam_wishlists", store ? "ok" : "no_data", store ? through : ""),
       source("steam_traffic", store ? "ok" : "no_data", store ? through : ""),
-      source("youtube", game.has_social ? "ok" : "not_connected", game.has_social ? day_text(scope->today) : ""),
+      source("youtube", game.has_social ? "ok" : "not_connected", game.has_social ? day_text(scope->today - days{1}) : ""),
       source("x", !game.has_social ? "not_connected" : (game.slug == "other-game" ? "needs_reauth" : "ok"),
-             game.has_social && game.slug != "other-game" ? day_text(scope->today) : ""),
-      source("tiktok", game.has_social ? "ok" : "not_connected", game.has_social ? day_text(scope->today) : ""),
+             game.has_social && game.slug != "other-game" ? day_text(scope->today - days{1}) : ""),
+      source("tiktok", game.has_social ? "ok" : "not_connected", game.has_social ? day_text(scope->today - days{1}) : ""),
       source("reddit_ads", game.reddit_ads ? "ok" : "not_connected",
              game.reddit_ads ? day_text(scope->today - days{1}) : ""),
-      source("radar", "ok", day_text(scope->today)),
+      source("radar", "ok", day_text(scope->today - days{1})),
   };
   Array attention;
   for (const Value& s : sources) {
@@ -460,7 +463,7 @@ void reddit_summary(MockState& state, const httplib::Request& req, httplib::Resp
   };
   const Campaign campaigns[] = {{"2210938475", "Next Fest demo push", "completed", "2024-10-07", 42000},
                                 {"2210938476", "Release date retargeting", "completed", "2025-01-20", 25000},
-                                {"2210938477", "Always-on wishlist drive", "active", "2025-03-03", 11000}};
+                                {"2210938477", "Always-on wishlist drive", "active", "2025-03-03", 4200}};
   sys_days through = scope->today - days{1};
   Array rows;
   double impressions = 0;
@@ -529,7 +532,9 @@ void overview(MockState& state, const httplib::Request& req, httplib::Response& 
     net += f.total - f.deletes;
     visits += f.visits;
     if (d > scope->today - days{8}) last_week += f.total;
-    for (const SocialPost& p : social_posts(game, d)) views += p.views;
+    if (d < scope->today) {
+      for (const SocialPost& p : social_posts(game, d)) views += p.views;
+    }
     wishlists_running.emplace_back(d, net);
     visits_running.emplace_back(d, visits);
     views_running.emplace_back(d, views);

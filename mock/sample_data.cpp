@@ -318,6 +318,11 @@ std::vector<Mention> mentions(const GameProfile& game, sys_days day) {
   return out;
 }
 
+double variation(const GameProfile& game, const std::string& key, sys_days day, double low, double high) {
+  Random r(game.slug, key.c_str(), day);
+  return low + (high - low) * r.next();
+}
+
 std::string country_name(const std::string& code) {
   static const std::pair<const char*, const char*> names[] = {
       {"US", "United States"}, {"DE", "Germany"},     {"CN", "China"},       {"GB", "United Kingdom"},

@@ -83,6 +83,9 @@ struct Mention {
 
 std::vector<Mention> mentions(const GameProfile& game, date::sys_days day);
 
+// A factor in [low, high), the same for the same game, key and day.
+double variation(const GameProfile& game, const std::string& key, date::sys_days day, double low, double high);
+
 // Country name and flag of an ISO 3166 code.
 std::string country_name(const std::string& code);
 std::string flag_emoji(const std::string& code);

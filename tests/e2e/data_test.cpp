@@ -5,13 +5,13 @@
 #include <date/date.h>
 
 #include <chrono>
-#include <sstream>
 
 #include "json/encode.h"
 #include "json/parse.h"
 #include "support/error_envelope.h"
 #include "support/mock_server.h"
 #include "support/tarn_env.h"
+#include "util/calendar_date.h"
 
 namespace tarn::e2e {
 namespace {
@@ -214,9 +214,9 @@ TEST_F(DataE2E, WishlistSummaryOfTheLastCompleteWeek) {
   auto doc = json::parse(r.out);
   ASSERT_TRUE(doc);
   const Value& current = *doc->find("data")->find("current");
-  auto from = date::sys_days{};
-  std::istringstream in(std::string(current.find("from")->as_string()));
-  in >> date::parse("%F", from);
+  auto parsed = parse_calendar_date(current.find("from")->as_string());
+  ASSERT_TRUE(parsed);
+  date::sys_days from = *parsed;
   EXPECT_EQ(date::weekday{from}, date::Monday);
   EXPECT_EQ(current.find("to")->as_string(), date::format("%F", from + date::days{6}));
   EXPECT_EQ(current.find("expected_days")->as_number(), 7);
