@@ -8,25 +8,13 @@ namespace tarn::charts {
 
 namespace {
 
-std::string_view KindName(const json::Value& value) {
-  switch (value.kind()) {
-    case json::Value::Kind::null: return "null";
-    case json::Value::Kind::boolean: return "bool";
-    case json::Value::Kind::number: return "number";
-    case json::Value::Kind::string: return "string";
-    case json::Value::Kind::array: return "array";
-    case json::Value::Kind::object: return "object";
-  }
-  return "value";
-}
-
 bool Absent(const json::Value* value) { return value == nullptr || value->is_null(); }
 
 }  // namespace
 
 Error FieldTypeError(const json::Value& value, std::string_view path, std::string_view want) {
   std::string message = "json: cannot unmarshal ";
-  message += KindName(value);
+  message += json::kind_name(value);
   if (value.is_number()) {
     message += ' ';
     json::append_number(message, value.as_number());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/float_text.h"
 #include "util/utf8.h"
 
 namespace tarn::charts {
@@ -84,25 +85,15 @@ std::string Shortest(double v) {
   std::string out;
   if (AppendNonFinite(out, v)) return out;
   if (v == 0) return std::signbit(v) ? "-0" : "0";
-  // Shortest round-trip digits, as "d.ddde±x".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  if (sci[0] == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  std::size_t e = sci.find('e');
-  int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
+  ShortestDigits shortest = shortest_digits(v);
+  if (shortest.negative) out += '-';
+  const std::string_view digits = shortest.digits();
+  const int exponent = shortest.exponent;
   if (exponent < -4 || exponent >= 6) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
-      out.append(digits, 1);
+      out.append(digits.substr(1));
     }
     out += exponent < 0 ? "e-" : "e+";
     int magnitude = std::abs(exponent);
@@ -110,19 +101,8 @@ std::string Shortest(double v) {
     out += std::to_string(magnitude);
     return out;
   }
-  int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
-  }
+  shortest.negative = false;
+  append_plain_decimal(out, shortest);
   return out;
 }
 

@@ -8,11 +8,16 @@
 #include "client/curl_transport.h"
 #include "commands/achievements.h"
 #include "commands/agent_context.h"
+#include "commands/agent_instructions.h"
 #include "commands/auth.h"
+#include "commands/command_listing.h"
+#include "commands/completion.h"
 #include "commands/data_commands.h"
 #include "commands/organizations.h"
 #include "commands/projects.h"
+#include "commands/schema.h"
 #include "commands/wishlist_summary.h"
+#include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "tarn_version.h"
@@ -32,29 +37,47 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   const Clock& clock = settings.clock != nullptr ? *settings.clock : system_clock;
   const std::string& first = words[0];
   const std::vector<std::string> rest(words.begin() + 1, words.end());
-  // The order of the tests decides which handler runs: dedicated commands
-  // first (they shadow catalog operations of the same words), then the
-  // longest catalog prefix, then the remaining dedicated read commands
-  // (which the catalog shadows).
+  // The order decides which handler runs: dedicated commands shadow catalog
+  // operations of the same words, the catalog shadows the dedicated read
+  // commands after it. Steps are tested top to bottom; the first match wins.
+  // The full order, each command joining at its place as it is built:
+  //   a context, b diagnostics, c agent, d usage, e trailing --help,
+  //   f organizations, g achievements, h jobs, i visuals, j charts,
+  //   k wishlists summary, l schema, m1 workflows, m2 commands,
+  //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
+  //   p data read commands, q projects, r version, s unknown.
 
-  // Step a: context handles its own --help.
+  // a: the project briefing (answers its own "--help").
   if (first == "context") return commands::run_context(app, ctx, rest);
-  // Step f: only these second words; "organizations <other>" falls through
-  // to the catalog.
+  // c: the agent bootstrap (answers its own "--help").
+  if (first == "agent") return commands::run_agent(app, rest);
+  // e: a trailing "--help" or "-h" after command words, ahead of most commands.
+  if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
+    return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
+  }
+  // f: only alone or with these second words; "organizations <other>" falls
+  // through to the catalog.
   if (first == "organizations" &&
       (rest.empty() || rest[0] == "list" || rest[0] == "current" || rest[0] == "use")) {
     return commands::run_organizations(app, ctx, rest);
   }
-  // Step g.
+  // g: the milestone registry and a project's progress.
   if (first == "achievements") return commands::run_achievements(app, ctx, rest);
-  // Step k: always the dedicated summary, never a catalog operation.
+  // k: always the dedicated summary, never a catalog operation.
   if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
     return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
   }
-  // Step o: after the catalog prefix, so catalog operations under "auth" win.
+  // l: one command's description.
+  if (first == "schema") return commands::run_schema(app, rest);
+  // m1-m3: task recipes, the command listing and completion scripts.
+  if (first == "workflows") return commands::run_workflows(app, rest);
+  if (first == "commands") return commands::run_commands(app, rest);
+  if (first == "completion") return commands::run_completion(app, rest);
+  // o: sign-in, after the catalog prefix so that catalog operations under
+  // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);
-  // Step p: the dedicated read commands, reached only by phrases the
-  // catalog does not know.
+  // p: the dedicated read commands, reached only by phrases the catalog
+  // does not know.
   if (first == "data") return commands::run_data(app, ctx, rest, clock);
   if (first == "radar") return commands::run_radar(app, ctx, rest, clock);
   if (first == "steam") return commands::run_steam(app, ctx, rest, clock);
@@ -62,9 +85,9 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "socials") return commands::run_socials(app, ctx, rest, clock);
   if (first == "timeline") return commands::run_timeline(app, ctx, rest, clock);
   if (first == "wishlists") return commands::run_wishlists(app, ctx, rest, clock);
-  // Step q.
+  // q: project selection.
   if (first == "projects") return commands::run_projects(app, ctx, rest);
-  // Step r.
+  // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");
 }

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "client/api_client.h"
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
-#include "credentials/memory_store.h"
+#include "testing/fake_transport.h"
+#include "testing/test_tokens.h"
+#include "testing/memory_credential_store.h"
 #include "util/base64.h"
 
 namespace tarn::client {
 namespace {
+
+using testing::FakeTransport;
+using testing::jwt_expiring_in;
 
 using std::chrono::seconds;
 
@@ -49,7 +52,7 @@ TEST(AccessTokenValidForTest, ReadsExpiryClaim) {
 
 struct TokenFixture {
   FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  testing::MemoryCredentialStore store;
   MapEnvironment env;
   ApiClient client;
 

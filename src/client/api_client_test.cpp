@@ -3,20 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_error.h"
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
-#include "credentials/memory_store.h"
+#include "testing/fake_transport.h"
+#include "testing/test_tokens.h"
+#include "testing/memory_credential_store.h"
 #include "json/encode.h"
 #include "json/parse.h"
 
 namespace tarn::client {
 namespace {
 
+using testing::FakeTransport;
+using testing::jwt_expiring_in;
+
 constexpr const char* kHost = "https://tarn.test";
 
 struct ClientFixture {
   FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  testing::MemoryCredentialStore store;
   MapEnvironment env;
   ApiClient client;
 

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
+#include "testing/fake_transport.h"
+#include "testing/test_tokens.h"
 #include "config/local_config.h"
-#include "credentials/memory_store.h"
-#include "util/test_temp_dir.h"
+#include "testing/memory_credential_store.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 namespace {
 
-using client::FakeTransport;
+using testing::FakeTransport;
 using client::HttpRequest;
 using std::chrono::seconds;
 
@@ -32,10 +32,10 @@ class RecordingOpener final : public UrlOpener {
 };
 
 struct AuthFixture {
-  TestTempDir dir;
+  testing::TempDir dir;
   MapEnvironment env;
   FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  testing::MemoryCredentialStore store;
   client::ApiClient api;
   StringWriter out;
   StringWriter err;
@@ -74,7 +74,7 @@ struct AuthFixture {
   void poll_answer(int status, const std::string& body) { transport.on("POST", kToken, FakeTransport::Reply::json(status, body)); }
   void poll_error(const std::string& code) { poll_answer(400, R"({"error":")" + code + R"("})"); }
   void poll_success() {
-    poll_answer(200, R"({"access_token":")" + client::jwt_expiring_in(3600) + R"(","refresh_token":"r1"})");
+    poll_answer(200, R"({"access_token":")" + testing::jwt_expiring_in(3600) + R"(","refresh_token":"r1"})");
   }
   void context_answer(int status, const std::string& body) {
     transport.on("GET", std::string(kHost) + "/api/cli/v1/context", FakeTransport::Reply::json(status, body));
@@ -262,7 +262,7 @@ TEST(AuthTest, EnvironmentTokenRefusals) {
 
 TEST(AuthTest, StatusPassesTheDocumentOnAsReceived) {
   AuthFixture f;
-  f.store.sessions[kHost] = {client::jwt_expiring_in(3600), "r"};
+  f.store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
   f.context_answer(200, R"({"zeta":1.50,"alpha":{"b":[],"a":{}},"text":"\u00e9<"})");
   ASSERT_FALSE(f.run({"status"}));
   EXPECT_EQ(f.out.text(),
@@ -278,8 +278,8 @@ TEST(AuthTest, StatusPassesTheDocumentOnAsReceived) {
 
 TEST(AuthTest, RefreshForcesANewToken) {
   AuthFixture f;
-  f.store.sessions[kHost] = {client::jwt_expiring_in(3600, "old"), "r1"};
-  const std::string renewed = client::jwt_expiring_in(3600, "new");
+  f.store.sessions[kHost] = {testing::jwt_expiring_in(3600, "old"), "r1"};
+  const std::string renewed = testing::jwt_expiring_in(3600, "new");
   f.transport.on("POST", kToken, FakeTransport::Reply::json(200, R"({"access_token":")" + renewed + R"(","refresh_token":"r2"})"));
   f.context_answer(200, R"({"ok":true})");
   Error e = f.run({"refresh"});
@@ -291,7 +291,7 @@ TEST(AuthTest, RefreshForcesANewToken) {
 
 TEST(LogoutTest, RevokesThenDeletes) {
   AuthFixture f;
-  f.store.sessions[kHost] = {client::jwt_expiring_in(3600), "r"};
+  f.store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
   f.transport.on("POST", std::string(kHost) + "/api/cli/v1/logout", FakeTransport::Reply::json(200, "{}"));
   ASSERT_FALSE(f.run({"logout"}));
   EXPECT_EQ(f.out.text(), "Logged out of Tarn.\n");
@@ -305,7 +305,7 @@ TEST(LogoutTest, UnreachableService) {
   for (bool local_only : {false, true}) {
     SCOPED_TRACE(local_only);
     AuthFixture f;
-    f.store.sessions[kHost] = {client::jwt_expiring_in(3600), "r"};
+    f.store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
     f.transport.on("POST", std::string(kHost) + "/api/cli/v1/logout",
                    FakeTransport::Reply::transport_failure("Post \"https://tarn.test/api/cli/v1/logout\": refused"));
     std::vector<std::string> words{"logout"};

@@ -39,20 +39,8 @@ json::Value LocalConfig::to_json() const {
 
 namespace {
 
-const char* kind_name(const json::Value& v) {
-  switch (v.kind()) {
-    case json::Value::Kind::null: return "null";
-    case json::Value::Kind::boolean: return "bool";
-    case json::Value::Kind::number: return "number";
-    case json::Value::Kind::string: return "string";
-    case json::Value::Kind::array: return "array";
-    case json::Value::Kind::object: return "object";
-  }
-  return "value";
-}
-
 Error type_error(const json::Value& v, std::string_view field, std::string_view type) {
-  return Error::plain("json: cannot unmarshal " + std::string(kind_name(v)) + " into config field " +
+  return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(v)) + " into config field " +
                       std::string(field) + " of type " + std::string(type));
 }
 

@@ -50,7 +50,7 @@ Result<CredentialMap> CredentialsFile::load_map() const {
   CredentialMap map;
   if (value->is_null()) return map;
   if (!value->is_object()) {
-    return Error::plain(std::string("json: cannot unmarshal ") + json::kind_name(*value) +
+    return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*value)) +
                         " into credentials map");
   }
   for (const json::Member& member : value->as_object()) {

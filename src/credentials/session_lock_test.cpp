@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "util/files.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::credentials {
 namespace {
@@ -25,7 +25,7 @@ TEST(LockFileNameTest, HashesTheHostAsSpelled) {
 }
 
 struct LockFixture {
-  TestTempDir dir;
+  testing::TempDir dir;
   MapEnvironment env;
   LockFixture() { env.set("TARN_CONFIG_DIR", dir.path() + "/config"); }
   std::string lock_path(const std::string& host) const { return dir.path() + "/config/" + lock_file_name(host); }

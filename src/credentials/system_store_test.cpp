@@ -7,7 +7,7 @@
 #include <map>
 
 #include "util/files.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::credentials {
 namespace {
@@ -45,7 +45,7 @@ class FakeKeyring final : public Keyring {
 };
 
 struct StoreFixture {
-  TestTempDir dir;
+  testing::TempDir dir;
   MapEnvironment env;
   FakeKeyring keyring;
   SystemCredentialStore store{env, keyring};

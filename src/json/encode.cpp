@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "util/float_text.h"
 #include "util/utf8.h"
 
 namespace tarn::json {
@@ -17,13 +19,19 @@ void append_number(std::string& out, double n) {
     out += std::signbit(n) ? "-0" : "0";
     return;
   }
-  // Shortest round-trip digits in scientific form, e.g. "1.2345e+19".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   double magnitude = std::fabs(n);
+  if (magnitude < 1e15 && n == std::trunc(n)) {
+    // Whole numbers, by far the most common, print exactly as integers.
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n));
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+    return;
+  }
   if (magnitude < 1e-6 || magnitude >= 1e21) {
     // Exponent form; a one-digit negative exponent loses its leading zero.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     std::size_t e = sci.find('e');
     out.append(sci.substr(0, e + 2));
     std::string_view exp = sci.substr(e + 2);
@@ -31,30 +39,7 @@ void append_number(std::string& out, double n) {
     out.append(exp);
     return;
   }
-  // Lay the shortest digits out without an exponent.
-  bool negative = sci[0] == '-';
-  if (negative) sci.remove_prefix(1);
-  std::size_t e = sci.find('e');
-  int exponent = 0;
-  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  if (negative) out += '-';
-  int point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
-  }
+  append_plain_decimal(out, shortest_digits(n));
 }
 
 namespace {
@@ -151,9 +136,8 @@ class Encoder {
         out_ += '[';
         bool first = true;
         for (const Value& e : a) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           value(e, depth + 1);
           maybe_flush();
         }
@@ -170,9 +154,8 @@ class Encoder {
         out_ += '{';
         bool first = true;
         for (const Member& m : obj) {
-          if (!first) out_ += ',';
+          separator(first, depth + 1);
           first = false;
-          if (options_.indent) newline(depth + 1);
           append_string(out_, m.key(), options_.escape_html);
           out_ += options_.indent ? ": " : ":";
           value(m.value, depth + 1);
@@ -192,6 +175,23 @@ class Encoder {
 
  private:
   static constexpr std::size_t kChunk = 256 * 1024;
+
+  // The comma before every element but the first, and in the indented
+  // form the line break and indentation, in one append.
+  void separator(bool first, int depth) {
+    if (!options_.indent) {
+      if (!first) out_ += ',';
+      return;
+    }
+    static constexpr std::string_view kBreak = ",\n                                                                ";
+    auto n = static_cast<std::size_t>(depth) * 2 + 2;
+    if (n <= kBreak.size()) {
+      out_.append(kBreak.data() + (first ? 1 : 0), first ? n - 1 : n);
+    } else {
+      if (!first) out_ += ',';
+      newline(depth);
+    }
+  }
 
   void newline(int depth) {
     static constexpr std::string_view kSpaces = "\n                                                                ";

@@ -4,18 +4,6 @@
 
 namespace tarn::json {
 
-const char* kind_name(const Value& value) {
-  switch (value.kind()) {
-    case Value::Kind::null: return "null";
-    case Value::Kind::boolean: return "bool";
-    case Value::Kind::number: return "number";
-    case Value::Kind::string: return "string";
-    case Value::Kind::array: return "array";
-    case Value::Kind::object: return "object";
-  }
-  return "value";
-}
-
 namespace {
 
 Error mismatch(const Value& v, std::string_view type, std::string_view key, std::string_view want) {

@@ -11,9 +11,6 @@
 
 namespace tarn::json {
 
-// "null", "bool", "number", "string", "array" or "object".
-const char* kind_name(const Value& value);
-
 // `value` must be an object or null; `type` names the record in messages.
 Error expect_object(const Value& value, std::string_view type);
 Error read_string(const Value& object, std::string_view key, std::string_view type, std::string& out);

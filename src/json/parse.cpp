@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,15 @@ class Reader {
       const char* digits = p_;
       while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
       if (p_ == digits) return false;
+    }
+    const char* digits_begin = start + (*start == '-' ? 1 : 0);
+    if (p_ - digits_begin <= 15 && std::all_of(digits_begin, p_, [](char c) { return c >= '0' && c <= '9'; })) {
+      // A whole number of up to 15 digits is exact in a double.
+      long long whole = 0;
+      for (const char* c = digits_begin; c < p_; ++c) whole = whole * 10 + (*c - '0');
+      double d = static_cast<double>(whole);
+      out = Value(*start == '-' ? -d : d);
+      return true;
     }
     double d = 0;
     auto [ptr, ec] = std::from_chars(start, p_, d);

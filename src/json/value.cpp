@@ -122,6 +122,18 @@ std::string_view Value::string_or(std::string_view fallback) const noexcept {
   return is_string() ? as_string() : fallback;
 }
 
+std::string_view kind_name(const Value& value) noexcept {
+  switch (value.kind()) {
+    case Value::Kind::null: return "null";
+    case Value::Kind::boolean: return "bool";
+    case Value::Kind::number: return "number";
+    case Value::Kind::string: return "string";
+    case Value::Kind::array: return "array";
+    case Value::Kind::object: return "object";
+  }
+  return "value";
+}
+
 bool operator==(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {

@@ -108,6 +108,10 @@ class Value {
 
 static_assert(sizeof(Value) == 16);
 
+// The kind as decoding errors name it: "null", "bool", "number", "string",
+// "array" or "object".
+std::string_view kind_name(const Value& value) noexcept;
+
 // One member of an object.
 struct Member {
   Value name;  // always a text

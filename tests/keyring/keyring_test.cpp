@@ -17,11 +17,11 @@
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "json/parse.h"
+#include "process.h"
 #include "support/mock_server.h"
-#include "support/process.h"
+#include "support/child_process.h"
 #include "support/tarn_env.h"
 #include "util/environment.h"
-#include "util/test_temp_dir.h"
 
 namespace tarn::credentials {
 namespace {
@@ -49,7 +49,7 @@ void require_state(const char* state) {
 }
 
 struct StoreFixture {
-  TestTempDir dir;
+  e2e::TempDir dir;
   MapEnvironment env;
   SecretServiceKeyring keyring{Context::background()};
   SystemCredentialStore store{env, keyring};
@@ -211,7 +211,7 @@ TEST_F(KeyringNoBus, NoAddressAtAll) {
 }
 
 TEST_F(KeyringNoBus, StaleSocket) {
-  TestTempDir dir;
+  e2e::TempDir dir;
   std::string path = dir.file("bus");
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -224,7 +224,7 @@ TEST_F(KeyringNoBus, StaleSocket) {
 }
 
 TEST_F(KeyringNoBus, SocketThatNeverAnswers) {
-  TestTempDir dir;
+  e2e::TempDir dir;
   std::string path = dir.file("bus");
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "credentials/store.h"
-#include "support/process.h"
-#include "util/test_temp_dir.h"
+#include "support/child_process.h"
+#include "process.h"
 
 namespace tarn::e2e {
 
@@ -40,7 +40,7 @@ class TarnEnv {
   void use_session_bus();
 
  private:
-  TestTempDir root_;
+  TempDir root_;
 };
 
 // The version string of the binary under test, as in its User-Agent.

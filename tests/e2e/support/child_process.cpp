@@ -1,4 +1,4 @@
-#include "support/process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

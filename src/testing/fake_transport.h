@@ -11,9 +11,14 @@
 
 #include "client/transport.h"
 
-namespace tarn::client {
+namespace tarn::testing {
 
-class FakeTransport final : public Transport {
+using client::Headers;
+using client::HttpRequest;
+using client::ResponseHead;
+using client::ResponseSink;
+
+class FakeTransport final : public client::Transport {
  public:
   struct Reply {
     int status = 200;
@@ -110,4 +115,4 @@ class FakeTransport final : public Transport {
   std::vector<std::string> unmatched_;
 };
 
-}  // namespace tarn::client
+}  // namespace tarn::testing

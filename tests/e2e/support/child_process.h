@@ -1,4 +1,5 @@
-// Running a program for a test: explicit argument list and environment,
+// A child process for a test that needs more than run_program: several at
+// once, an interrupt, a time limit. Explicit argument list and environment,
 // captured output, exit status, an optional interrupt.
 #pragma once
 

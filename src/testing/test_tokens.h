@@ -6,7 +6,7 @@
 
 #include "util/base64.h"
 
-namespace tarn::client {
+namespace tarn::testing {
 
 // A JWT-shaped token whose exp claim lies `seconds_from_now` ahead.
 inline std::string jwt_expiring_in(long long seconds_from_now, const std::string& id = "t") {
@@ -16,4 +16,4 @@ inline std::string jwt_expiring_in(long long seconds_from_now, const std::string
   return encode_base64url("{\"alg\":\"none\"}") + "." + encode_base64url(claims) + ".sig";
 }
 
-}  // namespace tarn::client
+}  // namespace tarn::testing

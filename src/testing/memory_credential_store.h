@@ -9,9 +9,12 @@
 #include "credentials/credentials_file.h"
 #include "credentials/store.h"
 
-namespace tarn::credentials {
+namespace tarn::testing {
 
-class MemoryCredentialStore final : public CredentialStore {
+using credentials::Credentials;
+using credentials::SessionLock;
+
+class MemoryCredentialStore final : public credentials::CredentialStore {
  public:
   std::map<std::string, Credentials> sessions;  // by host, as given
   int loads = 0;
@@ -27,7 +30,7 @@ class MemoryCredentialStore final : public CredentialStore {
   Result<Credentials> load(const std::string& host) override {
     ++loads;
     auto it = sessions.find(host);
-    if (it == sessions.end()) return secret_not_found();
+    if (it == sessions.end()) return credentials::secret_not_found();
     return it->second;
   }
   Result<std::string> save(const std::string& host, const Credentials& credentials) override {
@@ -41,4 +44,4 @@ class MemoryCredentialStore final : public CredentialStore {
   }
 };
 
-}  // namespace tarn::credentials
+}  // namespace tarn::testing

@@ -1,0 +1,18 @@
+// `tarn agent instructions`: a bootstrap text in the shape of an agent skill
+// file, telling an agent how to start and how to behave.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "cli/app.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+// The bootstrap document, ending with a single newline.
+std::string_view agent_instructions();
+
+Error run_agent(cli::App& app, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands

@@ -1,0 +1,93 @@
+#include "commands/command_listing.h"
+
+#include "cli/native_commands.h"
+#include "commands/operation_texts.h"
+#include "json/encode.h"
+#include "util/strings.h"
+
+namespace tarn::commands {
+
+namespace {
+
+// The generic operation flags every catalog operation accepts.
+const char* const kCommonFlags[] = {
+    "--project", "--input file|-", "--query name=value", "--set field=JSON", "--dry-run",
+    "--format json|csv|ndjson", "--fields path", "--output file", "--timeout duration", "--no-input",
+};
+
+bool listed(const ListingOptions& options, std::string_view id, std::string_view effect) {
+  if (!starts_with(id, options.prefix)) return false;
+  return !options.effect || effect == *options.effect;
+}
+
+// Appends an indented document nested `pad` deeper: JSON texts hold no raw
+// line breaks, so every line break is one of the layout's.
+void append_nested(std::string& out, std::string_view text, std::string_view pad) {
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += pad;
+  }
+}
+
+std::string unterminated_indented(const json::Value& v) { return json::encode(v, {true, false, false}); }
+
+}  // namespace
+
+Result<ListingOptions> parse_listing_options(const std::vector<std::string>& words) {
+  ListingOptions options;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "list" || word == "--json") continue;
+    if (word == "--full") {
+      options.full = true;
+      continue;
+    }
+    if (word == "--prefix" || word == "--effect") {
+      if (i + 1 == words.size()) return Error::plain(word + " requires a value");
+      const std::string& value = words[++i];
+      // Typed command words and dotted identifiers name the same prefix.
+      if (word == "--prefix") {
+        options.prefix = replace_all(value, " ", ".");
+      } else {
+        options.effect = value;
+      }
+      continue;
+    }
+    return Error::plain("unknown commands option " + word);
+  }
+  return options;
+}
+
+std::string command_listing(const ListingOptions& options) {
+  // The catalog's entries come pre-encoded, so the document is laid out here
+  // exactly as the encoder lays out an indented object: keys in sorted order,
+  // two blanks per level, one element per line, "[]" for an empty list.
+  std::string operations;
+  auto add = [&](std::string_view text) {
+    operations += operations.empty() ? "\n    " : ",\n    ";
+    append_nested(operations, text, "    ");
+  };
+  for (const cli::NativeCommand& row : cli::native_commands()) {
+    if (listed(options, row.id, row.effect)) add(unterminated_indented(row.to_json()));
+  }
+  for (const OperationTexts& op : operation_texts()) {
+    if (listed(options, op.id, op.effect)) add(options.full ? op.record : op.summary);
+  }
+
+  json::Array flags;
+  for (const char* flag : kCommonFlags) flags.emplace_back(flag);
+  std::string out = "{\n  \"common_flags\": ";
+  append_nested(out, unterminated_indented(flags), "  ");
+  out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": ";
+  out += operations.empty() ? "[]" : "[" + operations + "\n  ]";
+  out += ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
+  return out;
+}
+
+Error run_commands(cli::App& app, const std::vector<std::string>& words) {
+  Result<ListingOptions> options = parse_listing_options(words);
+  if (!options) return options.error();
+  return app.out.write(command_listing(*options));
+}
+
+}  // namespace tarn::commands

@@ -1,0 +1,24 @@
+// `tarn completion bash|zsh|fish`: completion scripts with the command
+// phrases baked in, so completing never runs the client.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/app.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+// The command words of every built-in command in table order, then of every
+// catalog operation in identifier order; repeats are kept.
+std::vector<std::string> command_phrases();
+
+// The script for `shell` ("bash", "zsh" or "fish"), or nothing for another name.
+std::optional<std::string> completion_script(std::string_view shell, const std::vector<std::string>& phrases);
+
+Error run_completion(cli::App& app, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands
