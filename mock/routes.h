@@ -18,5 +18,8 @@ void register_account_routes(Router& router, MockState& state);
 // The data routes: wishlists, traffic, socials, radar, timeline, data
 // status, Reddit summary and the dashboard overview.
 void register_data_routes(Router& router, MockState& state);
+// Representative routes of the generic operation runner, paging, event
+// streams, jobs and notifications.
+void register_runner_routes(Router& router, MockState& state);
 
 }  // namespace tarn::mock

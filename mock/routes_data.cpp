@@ -570,11 +570,17 @@ void register_data_routes(Router& router, MockState& state) {
   auto route = [&router, &state](const char* path, void (*handler)(MockState&, const Request&, Response&)) {
     router.get(path, [&state, handler](const Request& req, Response& res, const std::smatch&) { handler(state, req, res); });
   };
-  route("/api/wishlists", wishlists);
+  // The runner's fixture answers these paths too; the read commands always
+  // send group_by and sort_key, which tell their requests apart.
+  router.get_when(
+      "/api/wishlists", [](const Request& req) { return req.has_param("group_by"); },
+      [&state](const Request& req, Response& res, const std::smatch&) { wishlists(state, req, res); });
   route("/api/wishlists/geography", geography);
   route("/api/traffic/visits", [](MockState& s, const Request& req, Response& res) { traffic(s, req, res, true); });
   route("/api/traffic/impressions", [](MockState& s, const Request& req, Response& res) { traffic(s, req, res, false); });
-  route("/api/socials/events-page", events_page);
+  router.get_when(
+      "/api/socials/events-page", [](const Request& req) { return req.has_param("sort_key"); },
+      [&state](const Request& req, Response& res, const std::smatch&) { events_page(state, req, res); });
   route("/api/radar/mentions", radar_mentions);
   route("/api/timeline", timeline);
   route("/api/integrations/summary", integrations_summary);

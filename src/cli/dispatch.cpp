@@ -1,6 +1,9 @@
 #include "cli/dispatch.h"
 
+#include <optional>
+
 #include "build_settings.h"
+#include "catalog/catalog.h"
 #include "catalog/names.h"
 #include "cli/app.h"
 #include "cli/command_label.h"
@@ -13,9 +16,12 @@
 #include "commands/command_listing.h"
 #include "commands/completion.h"
 #include "commands/data_commands.h"
+#include "commands/jobs.h"
 #include "commands/organizations.h"
 #include "commands/projects.h"
+#include "commands/run_operation.h"
 #include "commands/schema.h"
+#include "commands/watch.h"
 #include "commands/wishlist_summary.h"
 #include "commands/workflows.h"
 #include "config/host.h"
@@ -28,6 +34,25 @@
 namespace tarn::cli {
 
 namespace {
+
+struct CatalogPrefix {
+  catalog::Operation operation;
+  std::size_t words = 0;  // how many leading words name it
+};
+
+// For k from the number of words down to 1, skipping every k whose k-th
+// word is an option, the first k words joined by blanks are looked up; the
+// longest match wins. The build-time name table answers the lookups, so
+// the catalog is derived only on a hit.
+std::optional<CatalogPrefix> find_catalog_prefix(const std::vector<std::string>& words) {
+  for (std::size_t k = words.size(); k >= 1; --k) {
+    if (starts_with(words[k - 1], "--")) continue;
+    std::string text = join(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(k)), " ");
+    if (!catalog::find_operation_id(text)) continue;
+    if (auto operation = catalog::Find(text)) return CatalogPrefix{std::move(*operation), k};
+  }
+  return std::nullopt;
+}
 
 Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const RunSettings& settings) {
   if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
@@ -51,6 +76,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "context") return commands::run_context(app, ctx, rest);
   // c: the agent bootstrap (answers its own "--help").
   if (first == "agent") return commands::run_agent(app, rest);
+  // d: the built-in usage operation (answers its own "--help").
+  if (first == "usage") return commands::run_operation(app, ctx, rest, commands::usage_operation());
   // e: a trailing "--help" or "-h" after command words, ahead of most commands.
   if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
     return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
@@ -63,6 +90,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   }
   // g: the milestone registry and a project's progress.
   if (first == "achievements") return commands::run_achievements(app, ctx, rest);
+  // h: waiting for a job.
+  if (first == "jobs") return commands::run_jobs(app, ctx, rest);
   // k: always the dedicated summary, never a catalog operation.
   if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
     return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
@@ -73,6 +102,15 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "workflows") return commands::run_workflows(app, rest);
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
+  // m4: following an event stream.
+  if (first == "watch") return commands::run_watch(app, ctx, rest);
+  // m5: the built-in capabilities operation.
+  if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());
+  // n: the longest prefix of the words that names a catalog operation.
+  if (auto found = find_catalog_prefix(words)) {
+    std::vector<std::string> options(words.begin() + static_cast<long>(found->words), words.end());
+    return commands::run_operation(app, ctx, options, found->operation);
+  }
   // o: sign-in, after the catalog prefix so that catalog operations under
   // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "client/http.h"
+#include "client/operation_request.h"
 #include "client/transport.h"
 #include "credentials/store.h"
 #include "json/value.h"
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
+#include "util/writer.h"
 
 namespace tarn {
 struct CommandError;
@@ -81,6 +83,25 @@ struct ApiClient {
   // answer JSON; retried once after a 401 with a refreshed token (never
   // with TARN_TOKEN). Gives the body.
   Result<std::string> request_json(const ContextPtr& ctx, const std::string& method, const std::string& path);
+
+  // The generic request of the operation runner, without an overall time
+  // limit (the context's deadline governs). Service failures are
+  // structured errors; a write whose outcome is uncertain is
+  // "outcome_unknown"; a GET redirected to an https page gives a handoff
+  // document; with `output_path`, a successful answer that is not JSON is
+  // streamed to that new file. Only a GET is retried, once, after a 401.
+  Result<ExecuteResponse> execute(const ContextPtr& ctx, const OperationRequest& request,
+                                  const std::string& output_path = {});
+
+  // Every page of one of the pageable list routes, merged into one compact
+  // JSON document; the total is checked between pages.
+  Result<std::string> all_pages(const ContextPtr& ctx, const std::string& path);
+
+  // Reads a server-sent event stream and writes each event to `out` as one
+  // JSON line as it arrives. A GET cut by the end of `ctx` ends with a
+  // "stream_end" line and succeeds; any other method then fails with
+  // "outcome_unknown".
+  Error stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out);
 
   // A usable access token: the stored one while it is valid for more than
   // the margin, else a refreshed one. `force` refreshes regardless.

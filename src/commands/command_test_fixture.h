@@ -10,11 +10,11 @@
 #include <date/date.h>
 
 #include "cli/app.h"
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
-#include "credentials/memory_store.h"
+#include "testing/fake_transport.h"
+#include "testing/test_tokens.h"
+#include "testing/memory_credential_store.h"
 #include "util/clock.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 
@@ -27,10 +27,10 @@ inline std::chrono::system_clock::time_point test_now() {
 }
 
 struct CommandFixture {
-  TestTempDir dir;
+  testing::TempDir dir;
   MapEnvironment env;
-  client::FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  testing::FakeTransport transport;
+  testing::MemoryCredentialStore store;
   client::ApiClient api;
   StringWriter out;
   StringWriter err;
@@ -48,14 +48,14 @@ struct CommandFixture {
     api.env = &env;
     api.identity_api_host = "api.workos.com";
     api.version = "test";
-    store.sessions[kTestHost] = {client::jwt_expiring_in(3600), "refresh-1"};
+    store.sessions[kTestHost] = {testing::jwt_expiring_in(3600), "refresh-1"};
   }
 
   void select_project(const std::string& slug) { app.config.set_project(kTestHost, slug); }
 
   // Answers the next GET of `path_and_query`.
   void answer(const std::string& path_and_query, int status, const std::string& body) {
-    transport.on("GET", std::string(kTestHost) + path_and_query, client::FakeTransport::Reply::json(status, body));
+    transport.on("GET", std::string(kTestHost) + path_and_query, testing::FakeTransport::Reply::json(status, body));
   }
 
   // The URLs requested, without the host.

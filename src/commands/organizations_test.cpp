@@ -9,7 +9,7 @@
 namespace tarn::commands {
 namespace {
 
-using client::FakeTransport;
+using testing::FakeTransport;
 
 constexpr const char* kToken = "https://api.workos.com/user_management/authenticate";
 
@@ -61,7 +61,7 @@ struct SwitchFixture : CommandFixture {
                kToken + "\"}");
   }
   void token_answer(const std::string& refresh) {
-    std::string body = R"({"access_token":")" + client::jwt_expiring_in(3600, "new") + "\"";
+    std::string body = R"({"access_token":")" + testing::jwt_expiring_in(3600, "new") + "\"";
     if (!refresh.empty()) body += R"(,"refresh_token":")" + refresh + "\"";
     transport.on("POST", kToken, FakeTransport::Reply::json(200, body + "}"));
   }

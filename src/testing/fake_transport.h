@@ -26,6 +26,12 @@ class FakeTransport final : public client::Transport {
     Headers headers;
     std::string reason;
     Error failure;  // when set, the exchange fails in transport with it
+    // When set, the body is handed over in these pieces instead of `body`.
+    std::vector<std::string> chunks;
+    // Runs after the body was handed over (a test may end a context there).
+    std::function<void()> after_body;
+    // When set, the exchange fails with it after the body: a read failure.
+    Error body_failure;
 
     static Reply json(int status, std::string body) {
       Reply r;
@@ -82,7 +88,14 @@ class FakeTransport final : public client::Transport {
       head.status = reply.status;
       head.reason = reply.reason;
       head.headers = reply.headers;
-      if (sink.on_head(head) && !reply.body.empty()) sink.on_body(reply.body);
+      if (sink.on_head(head)) {
+        if (reply.chunks.empty() && !reply.body.empty()) reply.chunks.push_back(reply.body);
+        for (const std::string& chunk : reply.chunks) {
+          if (!sink.on_body(chunk)) break;
+        }
+      }
+      if (reply.after_body) reply.after_body();
+      if (reply.body_failure) return reply.body_failure;
       return head;
     }
     unmatched_.push_back(request.method + " " + request.url);

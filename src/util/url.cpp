@@ -159,8 +159,8 @@ std::string escape(std::string_view s, bool query) {
   for (unsigned char c : s) {
     bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '_' || c == '.' || c == '~';
-    bool segment_safe = !query && (c == '$' || c == '&' || c == '+' || c == ',' || c == ':' || c == ';' ||
-                                   c == '=' || c == '@');
+    // "," and ";" are escaped too: some servers split path segments at them.
+    bool segment_safe = !query && (c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@');
     if (unreserved || segment_safe) {
       out += static_cast<char>(c);
     } else if (query && c == ' ') {

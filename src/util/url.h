@@ -26,8 +26,8 @@ struct Url {
 
 Result<Url> parse_url(std::string_view text);
 
-// Percent-encodes a path segment (everything but unreserved characters and
-// the sub-delimiters that are safe in a segment).
+// Percent-encodes a path segment: letters, digits and - _ . ~ $ & + : = @
+// stay, every other byte becomes %XX.
 std::string escape_path_segment(std::string_view s);
 // Percent-encodes a query key or value ("+" for blanks).
 std::string escape_query(std::string_view s);

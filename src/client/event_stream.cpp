@@ -1,0 +1,193 @@
+// Reading a server-sent event stream as newline-delimited JSON events.
+#include "cli/command_error.h"
+#include "client/api_client.h"
+#include "json/encode.h"
+#include "json/parse.h"
+#include "util/strings.h"
+
+namespace tarn::client {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 4 * kMiB;
+constexpr std::size_t kErrorBodyLimit = kMiB;
+constexpr std::string_view kEventsContract = "tarn.events.v1";
+
+// The fields of the event being read and the identifier last received.
+class EventReader {
+ public:
+  explicit EventReader(Writer& out) : out_(out) {}
+
+  // Feeds body bytes; complete lines are processed at once.
+  Error feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t newline = bytes.find('\n');
+      std::string_view piece = bytes.substr(0, newline);
+      if (line_.size() + piece.size() > kMaxLine) return Error::plain("event stream line longer than 4 MiB");
+      line_.append(piece);
+      if (newline == std::string_view::npos) break;
+      bytes.remove_prefix(newline + 1);
+      if (auto e = take_line()) return e;
+    }
+    return {};
+  }
+
+  // The body ended: a last line without its line feed, then the pending event.
+  Error finish() {
+    if (!line_.empty()) {
+      if (auto e = take_line()) return e;
+    }
+    return dispatch();
+  }
+
+  const std::string& last_id() const { return last_id_; }
+
+ private:
+  Error take_line() {
+    std::string line = std::move(line_);
+    line_.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return dispatch();
+    if (line[0] == ':') return {};  // a comment
+    std::string_view field = line;
+    std::string_view value;
+    if (std::size_t colon = line.find(':'); colon != std::string::npos) {
+      field = std::string_view(line).substr(0, colon);
+      value = std::string_view(line).substr(colon + 1);
+      if (!value.empty() && value[0] == ' ') value.remove_prefix(1);
+    }
+    if (field == "data") {
+      data_.append(value);
+      data_ += '\n';
+    } else if (field == "event") {
+      type_ = std::string(value);
+    } else if (field == "id") {
+      last_id_ = std::string(value);
+    }
+    return {};
+  }
+
+  Error dispatch() {
+    if (data_.empty()) {
+      type_.clear();
+      return {};
+    }
+    data_.pop_back();  // the line feed after the last data line
+    json::Value data;
+    if (auto decoded = json::parse(data_)) {
+      data = std::move(*decoded);
+    } else {
+      data = json::Value(data_);
+    }
+    data_.clear();
+    json::Object line = json::Object::record(
+        {{"contract", kEventsContract}, {"data", std::move(data)}, {"event", type_}, {"id", last_id_}});
+    type_.clear();
+    return out_.write(json::compact_html_line(line));
+  }
+
+  Writer& out_;
+  std::string line_;
+  std::string data_;
+  std::string type_;
+  std::string last_id_;
+};
+
+class EventStreamSink final : public ResponseSink {
+ public:
+  explicit EventStreamSink(Writer& out) : reader_(out) {}
+
+  bool on_head(const ResponseHead& head) override {
+    head_seen_ = true;
+    if (!head.ok()) {
+      failed_ = true;
+      return true;
+    }
+    if (!starts_with(head.headers.get("Content-Type"), "text/event-stream")) {
+      not_a_stream_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool on_body(std::string_view chunk) override {
+    if (failed_) {
+      std::size_t room = kErrorBodyLimit - error_body_.size();
+      error_body_.append(chunk.substr(0, room));
+      return chunk.size() < room;
+    }
+    if (auto e = reader_.feed(chunk)) {
+      error_ = e;
+      return false;
+    }
+    return true;
+  }
+
+  EventReader& reader() { return reader_; }
+  bool head_seen() const { return head_seen_; }
+  bool failed() const { return failed_; }
+  bool not_a_stream() const { return not_a_stream_; }
+  const std::string& error_body() const { return error_body_; }
+  const Error& error() const { return error_; }
+
+ private:
+  EventReader reader_;
+  bool head_seen_ = false;
+  bool failed_ = false;
+  bool not_a_stream_ = false;
+  std::string error_body_;
+  Error error_;
+};
+
+}  // namespace
+
+Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out) {
+  auto token = access_token(ctx, false);
+  if (!token) return token.error();
+  HttpRequest http;
+  http.method = request.method;
+  http.url = host + request.path;
+  http.timeout = Duration::zero();  // only the context's deadline applies
+  http.headers = request.headers;
+  http.headers.set("Authorization", "Bearer " + *token);
+  http.headers.set("Accept", "text/event-stream");
+  identify(http.headers);
+  if (request.has_body()) {
+    http.headers.set("Content-Type", request.content_type);
+    http.body = request.body;
+    http.body_source = request.body_source;
+  }
+
+  EventStreamSink sink(out);
+  auto head = transport->send(ctx, http, sink);
+  if (!head && !sink.head_seen()) return head.error();
+  if (head && sink.failed()) {
+    return Error::command(api_error(head->status, sink.error_body(), head->headers));
+  }
+  if (head && sink.not_a_stream()) return Error::plain("operation did not return an event stream");
+
+  Error read_error = head ? sink.error() : head.error();
+  if (!read_error) return sink.reader().finish();
+  // A line that is too long, or a write that failed, ends the stream as it is.
+  if (head && sink.error()) return read_error;
+  // The transport may notice the deadline a moment before the context does.
+  Error ended = ctx->err();
+  if (!ended && read_error.is(ErrorKind::DeadlineExceeded)) ended = Context::deadline_error();
+  if (!ended && read_error.is(ErrorKind::Cancelled)) ended = Context::cancelled_error();
+  if (!ended) return read_error;
+  if (request.method == "GET") {
+    json::Object end = json::Object::record({{"contract", kEventsContract},
+                                             {"event", "stream_end"},
+                                             {"id", sink.reader().last_id()},
+                                             {"reason", ended.message()}});
+    return out.write(json::compact_html_line(end));
+  }
+  CommandError cut;
+  cut.code = "outcome_unknown";
+  cut.message = "Stream ended before completion; inspect the thread or resource before sending again";
+  cut.retryable = false;
+  cut.details = json::Object{{"last_event_id", sink.reader().last_id()}};
+  return Error::command(std::move(cut));
+}
+
+}  // namespace tarn::client

@@ -1,0 +1,167 @@
+// The generic request of the operation runner.
+#include <memory>
+
+#include "cli/command_error.h"
+#include "client/api_client.h"
+#include "client/stream_output.h"
+#include "json/encode.h"
+#include "util/strings.h"
+#include "util/url.h"
+#include "util/url_reference.h"
+
+namespace tarn::client {
+
+namespace {
+
+// Holds the answer in memory up to one byte past the limit, or, for a
+// successful download, writes it to the output file as it arrives.
+class ExecuteSink final : public ResponseSink {
+ public:
+  explicit ExecuteSink(const std::string& output_path) : output_path_(output_path) {}
+
+  bool on_head(const ResponseHead& head) override {
+    head_seen_ = true;
+    std::string type = head.headers.get("Content-Type");
+    if (head.ok() && !output_path_.empty() && head.headers.has("Content-Type") &&
+        type.find("json") == std::string::npos) {
+      auto file = OutputFile::create(output_path_);
+      if (!file) {
+        error_ = file.error();
+        return false;
+      }
+      file_ = std::move(*file);
+    }
+    return true;
+  }
+
+  bool on_body(std::string_view chunk) override {
+    if (file_) {
+      if (auto e = file_->write(chunk)) {
+        error_ = e;
+        return false;
+      }
+      return true;
+    }
+    std::size_t room = kExecuteBodyLimit + 1 - body_.size();
+    if (chunk.size() >= room) {
+      body_.append(chunk.substr(0, room));
+      return false;  // over the limit: nothing more is read
+    }
+    body_.append(chunk);
+    return true;
+  }
+
+  bool head_seen() const { return head_seen_; }
+  bool saving() const { return static_cast<bool>(file_); }
+  const Error& error() const { return error_; }
+  bool too_large() const { return body_.size() > kExecuteBodyLimit; }
+  std::string& body() { return body_; }
+  OutputFile& file() { return *file_; }
+  // Removes a partly written file.
+  void discard() {
+    if (file_) file_->discard();
+  }
+
+ private:
+  const std::string& output_path_;
+  bool head_seen_ = false;
+  std::unique_ptr<OutputFile> file_;
+  std::string body_;
+  Error error_;
+};
+
+Error outcome_unknown_transport(const Error& cause) {
+  CommandError e;
+  e.code = "outcome_unknown";
+  e.message = "Transport failed; inspect the resource before repeating the write";
+  e.retryable = false;
+  e.details = json::Object{{"cause", cause.message()}};
+  return Error::command(std::move(e));
+}
+
+// The handoff document for a redirect to an https page outside the
+// service; the session token never goes there.
+Result<std::string> handoff(const std::string& request_url, const std::string& location) {
+  auto target = resolve_reference(request_url, location);
+  if (!target) return Error::plain("untrusted redirect target");
+  auto parsed = parse_url(*target);
+  if (!parsed || parsed->scheme != "https" || parsed->has_user || parsed->host.empty()) {
+    return Error::plain("untrusted redirect target");
+  }
+  return json::compact(json::Object::record(
+      {{"handoff_required", true},
+       {"message", "Open this URL to access the resource; Tarn credentials are never forwarded to it."},
+       {"url", *target}}));
+}
+
+}  // namespace
+
+Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const OperationRequest& request,
+                                           const std::string& output_path) {
+  if (!starts_with(request.path, "/api/") || request.path.find("://") != std::string::npos) {
+    return Error::plain("invalid Tarn API path");
+  }
+  auto token = access_token(ctx, false);
+  if (!token) return token.error();
+  const bool read = request.method == "GET";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HttpRequest http;
+    http.method = request.method;
+    http.url = host + request.path;
+    http.timeout = Duration::zero();  // only the context's deadline applies
+    http.headers = request.headers;
+    http.headers.set("Authorization", "Bearer " + *token);
+    http.headers.set("Accept", "application/json");
+    identify(http.headers);
+    if (request.has_body()) {
+      http.headers.set("Content-Type", request.content_type);
+      http.body = request.body;
+      http.body_source = request.body_source;
+    }
+
+    ExecuteSink sink(output_path);
+    auto head = transport->send(ctx, http, sink);
+    if (!head) {
+      sink.discard();
+      if (sink.head_seen()) return head.error();  // failed while reading the body
+      if (read) return head.error();
+      return outcome_unknown_transport(head.error());
+    }
+    if (sink.error()) {
+      sink.discard();
+      return sink.error();
+    }
+    if (sink.saving()) {
+      auto digest = sink.file().finish();
+      if (!digest) return digest.error();
+      ExecuteResponse saved;
+      saved.headers = head->headers;
+      saved.headers.set(kSavedOutputHeader, output_path);
+      saved.headers.set(kSavedSha256Header, *digest);
+      return saved;
+    }
+    if (sink.too_large()) {
+      return command_error("response_too_large", "Tarn response exceeded 64 MiB; reduce the date range or page size");
+    }
+    const int status = head->status;
+    const std::string location = head->headers.get("Location");
+    if (read && status >= 300 && status <= 399 && !location.empty()) {
+      auto document = handoff(http.url, location);
+      if (!document) return document.error();
+      return ExecuteResponse{std::move(*document), head->headers};
+    }
+    if (head->ok()) return ExecuteResponse{std::move(sink.body()), head->headers};
+    if (read && status == 401 && attempt == 0 && env_token().empty()) {
+      token = access_token(ctx, true);
+      if (!token) return token.error();
+      continue;
+    }
+    CommandError failure = api_error(status, sink.body(), head->headers);
+    // A write is never repeated automatically, so it is never reported as retryable.
+    if (!read) failure.retryable = false;
+    return Error::command(std::move(failure));
+  }
+  return Error::plain("Tarn API request was not attempted");  // not reached
+}
+
+}  // namespace tarn::client

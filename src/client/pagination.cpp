@@ -1,0 +1,167 @@
+// Gathering every page of the four pageable list routes.
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "cli/command_error.h"
+#include "client/api_client.h"
+#include "json/encode.h"
+#include "json/parse.h"
+#include "util/query_string.h"
+#include "util/strings.h"
+#include "util/url.h"
+
+namespace tarn::client {
+
+namespace {
+
+constexpr std::size_t kMaxPages = 10000;
+constexpr std::size_t kMaxItems = 1000000;
+
+struct PageableRoute {
+  std::string_view path;
+  std::string_view items_key;
+  bool cursor;  // paged by "next_cursor", else by offset
+};
+
+constexpr PageableRoute kPageableRoutes[] = {
+    {"/api/reviews", "rows", false},
+    {"/api/content/assets", "assets", true},
+    {"/api/publishing/library", "items", false},
+    {"/api/socials/events-page", "events", false},
+};
+
+using Query = std::map<std::string, std::vector<std::string>>;
+
+Result<Query> parse_query(std::string_view text) {
+  Query query;
+  for (const std::string& piece : split(text, "&")) {
+    if (piece.empty()) continue;
+    std::size_t eq = piece.find('=');
+    auto key = unescape(std::string_view(piece).substr(0, eq), true);
+    auto value = unescape(eq == std::string::npos ? std::string_view() : std::string_view(piece).substr(eq + 1), true);
+    if (!key) return key.error();
+    if (!value) return value.error();
+    query[*key].push_back(*value);
+  }
+  return query;
+}
+
+std::string encode(const Query& query) {
+  QueryParams params;
+  for (const auto& [key, values] : query) {
+    for (const std::string& value : values) params.emplace_back(key, value);
+  }
+  return encode_query(std::move(params));
+}
+
+// strconv.Atoi-like: an optional sign and decimal digits, nothing else.
+bool parse_whole(std::string_view text, long long& out) {
+  if (text.empty()) return false;
+  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  long long value = 0;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (text[j] < '0' || text[j] > '9') return false;
+    if (value > (9223372036854775807LL - 9) / 10) return false;
+    value = value * 10 + (text[j] - '0');
+  }
+  out = text[0] == '-' ? -value : value;
+  return true;
+}
+
+}  // namespace
+
+Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::string& path) {
+  std::size_t question = path.find('?');
+  std::string route = path.substr(0, question);
+  const PageableRoute* pageable = nullptr;
+  for (const PageableRoute& r : kPageableRoutes) {
+    if (r.path == route) pageable = &r;
+  }
+  if (pageable == nullptr) {
+    return Error::plain("--all is not supported for this operation; inspect its paging fields with --help");
+  }
+  auto parsed = parse_query(question == std::string::npos ? std::string_view() : std::string_view(path).substr(question + 1));
+  if (!parsed) return parsed.error();
+  Query query = std::move(*parsed);
+  if (query["limit"].empty() || query["limit"].front().empty()) query["limit"] = {"200"};
+  long long offset = 0;
+  if (auto it = query.find("offset"); it != query.end() && !it->second.empty()) {
+    if (!parse_whole(it->second.front(), offset)) offset = 0;
+  }
+
+  const std::string items_key(pageable->items_key);
+  json::Object first;
+  json::Array items;
+  std::set<std::string> cursors;
+  bool have_total = false;
+  long long total = 0;
+  std::size_t pages = 0;
+  for (;; ++pages) {
+    if (pages == kMaxPages) return Error::plain("pagination page limit exceeded");
+    auto body = request_json(ctx, "GET", route + "?" + encode(query));
+    if (!body) return body.error();
+    auto decoded = json::parse(*body);
+    if (!decoded) return decoded.error();
+    if (!decoded->is_object()) {
+      return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*decoded)) + " into page object");
+    }
+    json::Object page = std::move(decoded->as_object());
+
+    std::size_t count = 0;
+    if (json::Value* list = page.find(items_key); list != nullptr) {
+      if (!list->is_array()) return Error::plain("unexpected paginated " + items_key + " response");
+      count = list->as_array().size();
+      for (json::Value& item : list->as_array()) items.push_back(std::move(item));
+      *list = json::Array{};
+    }
+    if (items.size() > kMaxItems) return Error::plain("export exceeded one million rows; narrow filters");
+
+    const json::Value* has_more = page.find("has_more");
+    bool more = has_more != nullptr && has_more->is_bool() && has_more->as_bool();
+    if (const json::Value* t = page.find("total"); t != nullptr && t->is_number()) {
+      long long this_total = static_cast<long long>(t->as_number());
+      if (have_total && this_total != total) {
+        return command_error("pagination_changed", "Source changed while paging; retry with a narrower date range");
+      }
+      have_total = true;
+      total = this_total;
+      if (has_more == nullptr || !has_more->is_bool()) more = offset + static_cast<long long>(count) < total;
+    }
+
+    std::string next_cursor;
+    if (const json::Value* c = page.find("next_cursor"); c != nullptr && c->is_string()) {
+      next_cursor = std::string(c->as_string());
+    }
+    const json::Value* page_limit = page.find("limit");
+    double limit = page_limit != nullptr && page_limit->is_number() ? page_limit->as_number() : 0;
+    if (pages == 0) first = std::move(page);
+
+    if (!more) break;
+    if (pageable->cursor) {
+      if (next_cursor.empty() || !cursors.insert(next_cursor).second) {
+        return Error::plain("server pagination cursor did not advance");
+      }
+      query["cursor"] = {next_cursor};
+    } else {
+      long long step = limit > 0 ? static_cast<long long>(std::trunc(limit)) : static_cast<long long>(count);
+      if (step < 1 || count == 0) return Error::plain("server pagination did not advance");
+      offset += step;
+      query["offset"] = {std::to_string(offset)};
+    }
+  }
+
+  const std::size_t returned = items.size();
+  first.set(items_key, std::move(items));
+  first.set("pagination", json::Object{{"all", true},
+                                       {"consistency", "live source; totals checked between pages"},
+                                       {"pages", pages + 1},
+                                       {"returned", returned}});
+  first.set("has_more", false);
+  first.erase("next_cursor");
+  return json::compact(first);
+}
+
+}  // namespace tarn::client

@@ -1,0 +1,49 @@
+// A service client wired to a fake transport and an in-memory session, for
+// unit tests (header only; not part of the program).
+#pragma once
+
+#include <string>
+
+#include "client/api_client.h"
+#include "client/fake_transport.h"
+#include "client/test_tokens.h"
+#include "credentials/memory_store.h"
+#include "util/environment.h"
+
+namespace tarn::client {
+
+struct TestClient {
+  static constexpr const char* kHost = "https://tarn.test";
+
+  FakeTransport transport;
+  credentials::MemoryCredentialStore store;
+  MapEnvironment env;
+  ApiClient client;
+  std::string token = jwt_expiring_in(3600, "first");
+
+  TestClient() {
+    client.invocation_id = "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40";
+    client.command = "test.command";
+    client.host = kHost;
+    client.transport = &transport;
+    client.store = &store;
+    client.env = &env;
+    client.version = "c8724418";
+    client.identity_api_host = "api.workos.com";
+    store.sessions[kHost] = {token, "refresh-1"};
+  }
+
+  static std::string url(const std::string& path) { return std::string(kHost) + path; }
+
+  // The sign-in configuration and one refresh exchange that yields `new_token`.
+  void expect_refresh(const std::string& new_token) {
+    transport.on("GET", url("/api/cli/config"),
+                 FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
+                                                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
+                                                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
+    transport.on("POST", "https://api.workos.com/user_management/authenticate",
+                 FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
+  }
+};
+
+}  // namespace tarn::client
