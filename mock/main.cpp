@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   tarn::mock::Router router;
   tarn::mock::register_control_routes(router, state);
   tarn::mock::register_auth_routes(router, state);
+  tarn::mock::register_account_routes(router, state);
+  tarn::mock::register_data_routes(router, state);
   tarn::mock::register_runner_routes(router, state);
   router.install(server, state);
 

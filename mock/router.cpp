@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "multipart.h"
 #include "util/strings.h"
 
 namespace tarn::mock {
@@ -24,6 +25,12 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
   for (const auto& [name, value] : req.headers) {
     // The server library's own notes about the connection.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    if (name == kMultipartTypeHeader) continue;
+    // A multipart request's type as the client sent it.
+    if (name == "Content-Type" && req.has_header(kMultipartTypeHeader)) {
+      r.headers.emplace_back(name, req.get_header_value(kMultipartTypeHeader));
+      continue;
+    }
     r.headers.emplace_back(name, value);
   }
   r.body = req.body;
@@ -34,7 +41,11 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
 }  // namespace
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
-  routes_.push_back(Route{method, std::regex(pattern), std::move(handler)});
+  routes_.push_back(Route{method, std::regex(pattern), std::move(handler), nullptr});
+}
+
+void Router::get_when(const std::string& pattern, std::function<bool(const httplib::Request&)> when, Handler handler) {
+  routes_.push_back(Route{"GET", std::regex(pattern), std::move(handler), std::move(when)});
 }
 
 void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Response& res) const {
@@ -54,6 +65,7 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
     if (!std::regex_match(req.path, match, route.pattern)) continue;
     path_known = true;
     if (route.method != req.method) continue;
+    if (route.when && !route.when(req)) continue;
     route.handler(req, res, match);
     if (!is_control(req.path)) record(state, req, res);
     return;
@@ -67,6 +79,20 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
 }
 
 void Router::install(httplib::Server& server, MockState& state) {
+  // The library's multipart parser reads only `name="..."` first and
+  // quoted, where servers accept any order and bare values. Multipart
+  // bodies are therefore read as they are and parsed by the routes
+  // (multipart_parts); the request object is the library's own, not const.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    if (req.is_multipart_form_data()) {
+      auto& request = const_cast<httplib::Request&>(req);
+      std::string type = request.get_header_value("Content-Type");
+      request.headers.erase("Content-Type");
+      request.headers.emplace("Content-Type", "application/octet-stream");
+      request.headers.emplace(kMultipartTypeHeader, type);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   auto handler = [this, &state](const httplib::Request& req, httplib::Response& res) { dispatch(state, req, res); };
   server.Get(".*", handler);
   server.Post(".*", handler);

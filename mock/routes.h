@@ -13,6 +13,11 @@ void register_control_routes(Router& router, MockState& state);
 // The public sign-in configuration, the identity provider's device
 // authorization and token endpoints, and the CLI context and logout routes.
 void register_auth_routes(Router& router, MockState& state);
+// The organizations of the user and the agent context documents.
+void register_account_routes(Router& router, MockState& state);
+// The data routes: wishlists, traffic, socials, radar, timeline, data
+// status, Reddit summary and the dashboard overview.
+void register_data_routes(Router& router, MockState& state);
 // Representative routes of the generic operation runner, paging, event
 // streams, jobs and notifications.
 void register_runner_routes(Router& router, MockState& state);

@@ -12,6 +12,7 @@
 
 #include "json/encode.h"
 #include "json/parse.h"
+#include "multipart.h"
 #include "routes.h"
 
 namespace tarn::mock {
@@ -157,15 +158,16 @@ void socials_job(MockState& state, RunnerState& runner, const Request& req, Resp
 // its name, file name, type, size and (when small) its content.
 void avatar_upload(MockState& state, const Request& req, Response& res) {
   if (!state.require_session(req, res)) return;
-  if (!req.is_multipart_form_data()) {
-    reply_error(res, 400, "invalid_input", "expected multipart/form-data");
+  auto parts = multipart_parts(req);
+  if (!parts) {
+    reply_error(res, 400, "invalid_input", "expected a multipart/form-data body");
     return;
   }
   Object fields;
   Array files;
-  for (const auto& [name, part] : req.files) {
-    if (part.filename.empty()) {
-      fields.set(name, part.content);
+  for (const FormPart& part : *parts) {
+    if (!part.has_filename) {
+      fields.set(part.name, part.content);
       continue;
     }
     Object file = Object::record({{"name", part.name},

@@ -74,25 +74,25 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
   //   p data read commands, q projects, r version, s unknown.
 
-  // a: context handles its own --help.
+  // a: the project briefing (answers its own "--help").
   if (first == "context") return commands::run_context(app, ctx, rest);
   // c: the agent bootstrap (answers its own "--help").
   if (first == "agent") return commands::run_agent(app, rest);
-  // d: the built-in usage operation; it handles its own --help.
+  // d: the built-in usage operation (answers its own "--help").
   if (first == "usage") return commands::run_operation(app, ctx, rest, commands::usage_operation());
   // e: a trailing "--help" or "-h" after command words, ahead of most commands.
   if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
     return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
   }
-  // f: only these second words; "organizations <other>" falls through to the
-  // catalog.
+  // f: only alone or with these second words; "organizations <other>" falls
+  // through to the catalog.
   if (first == "organizations" &&
       (rest.empty() || rest[0] == "list" || rest[0] == "current" || rest[0] == "use")) {
     return commands::run_organizations(app, ctx, rest);
   }
-  // g.
+  // g: the milestone registry and a project's progress.
   if (first == "achievements") return commands::run_achievements(app, ctx, rest);
-  // h.
+  // h: waiting for a job.
   if (first == "jobs") return commands::run_jobs(app, ctx, rest);
   // i: pages and cards rendered as images by the service.
   if (first == "visuals") return commands::run_visuals(app, ctx, rest, clock);
@@ -108,7 +108,7 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "workflows") return commands::run_workflows(app, rest);
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
-  // m4.
+  // m4: following an event stream.
   if (first == "watch") return commands::run_watch(app, ctx, rest);
   // m5: the built-in capabilities operation.
   if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());
@@ -117,10 +117,11 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
     std::vector<std::string> options(words.begin() + static_cast<long>(found->words), words.end());
     return commands::run_operation(app, ctx, options, found->operation);
   }
-  // o: after the catalog prefix, so catalog operations under "auth" win.
+  // o: sign-in, after the catalog prefix so that catalog operations under
+  // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);
-  // p: the dedicated read commands, reached only by phrases the catalog does
-  // not know.
+  // p: the dedicated read commands, reached only by phrases the catalog
+  // does not know.
   if (first == "data") return commands::run_data(app, ctx, rest, clock);
   if (first == "radar") return commands::run_radar(app, ctx, rest, clock);
   if (first == "steam") return commands::run_steam(app, ctx, rest, clock);
@@ -128,7 +129,7 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "socials") return commands::run_socials(app, ctx, rest, clock);
   if (first == "timeline") return commands::run_timeline(app, ctx, rest, clock);
   if (first == "wishlists") return commands::run_wishlists(app, ctx, rest, clock);
-  // q.
+  // q: project selection.
   if (first == "projects") return commands::run_projects(app, ctx, rest);
   // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");

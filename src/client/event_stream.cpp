@@ -169,12 +169,17 @@ Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, 
   Error read_error = head ? sink.error() : head.error();
   if (!read_error) return sink.reader().finish();
   // A line that is too long, or a write that failed, ends the stream as it is.
-  if (!ctx->done() || (head && sink.error())) return read_error;
+  if (head && sink.error()) return read_error;
+  // The transport may notice the deadline a moment before the context does.
+  Error ended = ctx->err();
+  if (!ended && read_error.is(ErrorKind::DeadlineExceeded)) ended = Context::deadline_error();
+  if (!ended && read_error.is(ErrorKind::Cancelled)) ended = Context::cancelled_error();
+  if (!ended) return read_error;
   if (request.method == "GET") {
     json::Object end = json::Object::record({{"contract", kEventsContract},
                                              {"event", "stream_end"},
                                              {"id", sink.reader().last_id()},
-                                             {"reason", ctx->err().message()}});
+                                             {"reason", ended.message()}});
     return out.write(json::compact_html_line(end));
   }
   CommandError cut;

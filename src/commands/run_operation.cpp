@@ -114,9 +114,6 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   const std::string path = *filled + query_suffix(inv.query);
 
   if (inv.dry) return cli::write_json(app.out, dry_run_document(app, operation, inv, path));
-  if (!inv.output.empty()) {
-    if (auto e = refuse_existing_output(inv.output)) return e;
-  }
 
   client::OperationRequest request;
   request.method = operation.method;
@@ -141,6 +138,9 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   // Chat messages always answer with a stream of events.
   if (inv.stream || operation.id == "chat.messages.create") return api.stream(deadline, request, app.out);
 
+  if (!inv.output.empty()) {
+    if (auto e = refuse_existing_output(inv.output)) return e;
+  }
   client::ExecuteResponse response;
   if (inv.all) {
     if (operation.method != "GET") return Error::plain("--all requires a read operation");
