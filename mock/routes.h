@@ -22,4 +22,9 @@ void register_data_routes(Router& router, MockState& state);
 // streams, jobs and notifications.
 void register_runner_routes(Router& router, MockState& state);
 
+// The chart payloads of `tarn charts` and the timeline events.
+void register_chart_routes(Router& router, MockState& state);
+// The visual pages and their renderer, for `tarn visuals`.
+void register_visual_routes(Router& router, MockState& state);
+
 }  // namespace tarn::mock
