@@ -8,7 +8,7 @@
 #include "cli/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::cli {
 namespace {
@@ -112,7 +112,7 @@ InputReader stdin_with(std::string text) {
 }
 
 TEST(ParseInvocation, Options) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("a.json")) << R"({"title":"From A","tags":["a"],"limit":1})";
   std::ofstream(dir.file("b.json")) << R"({"title":"From B","loose":{"x":1}})";
   const std::string a = dir.file("a.json");
@@ -124,63 +124,94 @@ TEST(ParseInvocation, Options) {
     std::string expected;
   };
   const Case cases[] = {
-      {"switches and ignored words", read_operation(), {"--json", "--no-input", "--stream", "--all", "--dry-run"},
+      {"switches and ignored words",
+       read_operation(),
+       {"--json", "--no-input", "--stream", "--all", "--dry-run"},
        R"({"all":true,"dry":true,"stream":true})"},
       {"a switch word as a value", read_operation(), {"--fields", "--all"}, R"({"fields":"--all"})"},
-      {"query option from parameter", read_operation(), {"--page-size", "50", "--page-size=60"},
+      {"query option from parameter",
+       read_operation(),
+       {"--page-size", "50", "--page-size=60"},
        R"({"query":{"page_size":["60"]}})"},
-      {"--query accumulates, literal names", read_operation(),
+      {"--query accumulates, literal names",
+       read_operation(),
        {"--query", "page_size=50", "--query", "page_size=60", "--query", "odd.name=", "--query=x=a=b"},
        R"({"query":{"odd.name":[""],"page_size":["50","60"],"x":["a=b"]}})"},
-      {"--from and --to", read_operation(), {"--from", "2026-01-01", "--to=2026-01-31", "--from", "2026-01-02"},
+      {"--from and --to",
+       read_operation(),
+       {"--from", "2026-01-01", "--to=2026-01-31", "--from", "2026-01-02"},
        R"({"query":{"end_date":["2026-01-31"],"start_date":["2026-01-02"]}})"},
-      {"project of an unscoped operation is sent as given", read_operation(), {"--project", " raw "},
+      {"project of an unscoped operation is sent as given",
+       read_operation(),
+       {"--project", " raw "},
        R"({"query":{"product":[" raw "]}})"},
-      {"runner options", read_operation(),
+      {"runner options",
+       read_operation(),
        {"--output", "o.json", "--format", "ndjson", "--fields", "rows", "--timeout", "1m30s"},
        R"({"fields":"rows","format":"ndjson","output":"o.json","timeout_ms":90000})"},
-      {"project-scoped write resolves the selection and fills product", write_operation(), {"--id", "t1"},
+      {"project-scoped write resolves the selection and fills product",
+       write_operation(),
+       {"--id", "t1"},
        R"({"body":{"kind":"post","product":"saved-game","title":"Default"},"paths":{"id":"t1"},)"
        R"("query":{"product":["saved-game"]}})"},
-      {"--project wins over --query product; --product is the body field", write_operation(),
+      {"--project wins over --query product; --product is the body field",
+       write_operation(),
        {"--id", "t1", "--product", "p1", "--query", "product=p2", "--project", " mine "},
        R"({"body":{"kind":"post","product":"p1","title":"Default"},"paths":{"id":"t1"},"query":{"product":["mine"]}})"},
-      {"a body product is kept", write_operation(), {"--id", "t1", "--product", "body-product"},
+      {"a body product is kept",
+       write_operation(),
+       {"--id", "t1", "--product", "body-product"},
        R"({"body":{"kind":"post","product":"body-product","title":"Default"},"paths":{"id":"t1"},)"
        R"("query":{"product":["saved-game"]}})"},
-      {"typed body options", write_operation(),
+      {"typed body options",
+       write_operation(),
        {"--id", "t1", "--title", "123", "--limit", "5", "--tags", "[\"x\",\"y\"]", "--loose", "true", "--visibility",
         "project"},
        R"({"body":{"kind":"post","limit":5,"loose":true,"product":"saved-game","tags":["x","y"],"title":"123",)"
        R"("visibility":"project"},"paths":{"id":"t1"},"query":{"product":["saved-game"]}})"},
-      {"untyped field keeps a non-JSON word as text", write_operation(), {"--id", "t1", "--loose", "Hello"},
+      {"untyped field keeps a non-JSON word as text",
+       write_operation(),
+       {"--id", "t1", "--loose", "Hello"},
        R"({"body":{"kind":"post","loose":"Hello","product":"saved-game","title":"Default"},"paths":{"id":"t1"},)"
        R"("query":{"product":["saved-game"]}})"},
-      {"files merge in order, options win over files", write_operation(),
+      {"files merge in order, options win over files",
+       write_operation(),
        {"--id", "t1", "--title", "Option", "--input", a, "--input=" + b},
        R"({"body":{"kind":"post","limit":1,"loose":{"x":1},"product":"saved-game","tags":["a"],"title":"Option"},)"
        R"("paths":{"id":"t1"},"query":{"product":["saved-game"]}})"},
-      {"--set with dots and JSON values", write_operation(),
+      {"--set with dots and JSON values",
+       write_operation(),
        {"--id", "t1", "--set", "title=\"Set\"", "--set", "a.b={\"c\":[1]}", "--set=limit=2"},
        R"({"body":{"a.b":{"c":[1]},"kind":"post","limit":2,"product":"saved-game","title":"Set"},)"
        R"("paths":{"id":"t1"},"query":{"product":["saved-game"]}})"},
-      {"runner options win over same-named fields", write_operation(), {"--id", "t1", "--format", "csv"},
+      {"runner options win over same-named fields",
+       write_operation(),
+       {"--id", "t1", "--format", "csv"},
        R"({"body":{"kind":"post","product":"saved-game","title":"Default"},"format":"csv","paths":{"id":"t1"},)"
        R"("query":{"product":["saved-game"]}})"},
-      {"--at sets scheduled_for", write_operation(), {"--id", "t1", "--at", "2026-05-01T10:00:00Z"},
+      {"--at sets scheduled_for",
+       write_operation(),
+       {"--id", "t1", "--at", "2026-05-01T10:00:00Z"},
        R"({"body":{"kind":"post","product":"saved-game","scheduled_for":"2026-05-01T10:00:00Z","title":"Default"},)"
        R"("paths":{"id":"t1"},"query":{"product":["saved-game"]}})"},
-      {"idempotency key", write_operation(), {"--id", "t1", "--idempotency-key", "k-1"},
+      {"idempotency key",
+       write_operation(),
+       {"--id", "t1", "--idempotency-key", "k-1"},
        R"({"body":{"kind":"post","product":"saved-game","title":"Default"},"idempotency":"k-1","paths":{"id":"t1"},)"
        R"("query":{"product":["saved-game"]}})"},
-      {"--file names a path parameter when there is one", upload_operation(),
+      {"--file names a path parameter when there is one",
+       upload_operation(),
        {"--batch", "b1", "--file", "f1", "--upload", "photo.png", "--file-field", "image"},
        R"({"file":"photo.png","paths":{"batch":"b1","file":"f1"},"upload_field":"image"})"},
-      {"form fields, with and without JSON", upload_operation(),
+      {"form fields, with and without JSON",
+       upload_operation(),
        {"--batch", "b", "--file", "f", "--steam-app-id", "5", "--title", "Hello"},
        R"({"body":{"steam_app_id":5,"title":"Hello"},"paths":{"batch":"b","file":"f"}})"},
       {"--file is the upload otherwise", read_operation(), {"--file", "photo.png"}, R"({"file":"photo.png"})"},
-      {"a GET body is never validated", read_operation(), {"--input", a}, R"({"body":{"limit":1,"tags":["a"],"title":"From A"}})"},
+      {"a GET body is never validated",
+       read_operation(),
+       {"--input", a},
+       R"({"body":{"limit":1,"tags":["a"],"title":"From A"}})"},
   };
   AppFixture fixture;
   for (const Case& c : cases) {
@@ -205,13 +236,19 @@ TEST(ParseInvocation, Errors) {
       {"stray word", read_operation(), {"extra"}, "unexpected argument \"extra\"; use --help for this operation"},
       {"single dash", read_operation(), {"-x"}, "unexpected argument \"-x\"; use --help for this operation"},
       {"missing value", read_operation(), {"--output"}, "--output requires a value"},
-      {"stray word comes before option errors", read_operation(), {"--bogus", "1", "oops"},
+      {"stray word comes before option errors",
+       read_operation(),
+       {"--bogus", "1", "oops"},
        "unexpected argument \"oops\"; use --help for this operation"},
-      {"input errors come before option errors", read_operation(), {"--bogus", "1", "--input", "/nonexistent/x.json"},
+      {"input errors come before option errors",
+       read_operation(),
+       {"--bogus", "1", "--input", "/nonexistent/x.json"},
        "open /nonexistent/x.json: no such file or directory"},
       {"unknown option", read_operation(), {"--bogus", "1"}, unknown_flag("bogus")},
       {"--all=true is an ordinary option", read_operation(), {"--all=true"}, unknown_flag("all")},
-      {"options fail in command-line order", read_operation(), {"--timeout", "soon", "--bogus", "1"},
+      {"options fail in command-line order",
+       read_operation(),
+       {"--timeout", "soon", "--bogus", "1"},
        "invalid --timeout"},
       {"zero timeout", read_operation(), {"--timeout", "0s"}, "invalid --timeout"},
       {"--set without =", write_operation(), {"--set", "title"}, "--set needs field=JSON"},
@@ -221,14 +258,24 @@ TEST(ParseInvocation, Errors) {
       {"--query without =", read_operation(), {"--query", "x"}, "--query needs name=value"},
       {"typed field", write_operation(), {"--limit", "abc"}, "--limit needs a JSON integer"},
       {"--at elsewhere", read_operation(), {"--at", "now"}, "--at is only supported by schedule operations"},
-      {"idempotency unsupported", read_operation(), {"--idempotency-key", "k"},
+      {"idempotency unsupported",
+       read_operation(),
+       {"--idempotency-key", "k"},
        "this operation does not support durable idempotency; do not retry an uncertain write"},
-      {"If-Match", write_operation(), {"--if-match", "x"},
+      {"If-Match",
+       write_operation(),
+       {"--if-match", "x"},
        "If-Match is not supported; use the operation's expected_revision input where available"},
-      {"validation", write_operation(), {"--id", "t", "--visibility", "public"}, "visibility must be [personal project]",
+      {"validation",
+       write_operation(),
+       {"--id", "t", "--visibility", "public"},
+       "visibility must be [personal project]",
        "invalid_input"},
-      {"validation comes before the format check", write_operation(), {"--id", "t", "--set", "limit=1.5", "--format", "xml"},
-       "limit must be an integer", "invalid_input"},
+      {"validation comes before the format check",
+       write_operation(),
+       {"--id", "t", "--set", "limit=1.5", "--format", "xml"},
+       "limit must be an integer",
+       "invalid_input"},
       {"format", write_operation(), {"--id", "t", "--format", "xml"}, "--format must be json, csv or ndjson"},
   };
   AppFixture fixture;
