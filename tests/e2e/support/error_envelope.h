@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/parse.h"
-#include "support/process.h"
+#include "support/child_process.h"
 
 namespace tarn::e2e {
 
