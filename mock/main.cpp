@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
   tarn::mock::register_control_routes(router, state);
   tarn::mock::register_auth_routes(router, state);
   tarn::mock::register_diagnostics_routes(router, state);
+  tarn::mock::register_account_routes(router, state);
+  tarn::mock::register_data_routes(router, state);
   tarn::mock::register_runner_routes(router, state);
+  tarn::mock::register_chart_routes(router, state);
+  tarn::mock::register_visual_routes(router, state);
   router.install(server, state);
 
   int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);

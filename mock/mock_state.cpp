@@ -16,24 +16,37 @@ namespace {
 using json::Object;
 using json::Value;
 
-// One organization with two games, and a second organization, enough for
-// project and organization selection. Keys are written in the order given,
-// not sorted, so that tests can see a document passed on as received.
+// Two organizations the user can switch between, and one that has no
+// identity provider organization (so it can be listed but not entered).
+// Mock Studio holds a game and its demo under the same display name, for
+// ambiguous names. Keys are written in the order given, not sorted, so
+// that tests can see a document passed on as received.
+Value project(const char* id, const char* slug, const char* name, const char* origin = "organization") {
+  return Object::record({{"id", id}, {"slug", slug}, {"display_name", name}, {"access_origin", origin}});
+}
+
 Value default_fixture() {
-  Value game_a = Object::record({{"id", "prj_mock_1"}, {"slug", "my-game"}, {"display_name", "My Game"},
-                                 {"access_origin", "organization"}});
-  Value game_b = Object::record({{"id", "prj_mock_2"}, {"slug", "other-game"}, {"display_name", "Other Game"},
-                                 {"access_origin", "organization"}});
-  Value game_c = Object::record({{"id", "prj_mock_3"}, {"slug", "side-project"}, {"display_name", "Side Project"},
-                                 {"access_origin", "organization"}});
-  Value studio = Object::record({{"id", "org_mock_1"}, {"name", "Mock Studio"},
-                                 {"workos_organization_id", "org_01MOCKSTUDIO"},
-                                 {"projects", json::Array{game_a, game_b}}});
-  Value label = Object::record({{"id", "org_mock_2"}, {"name", "Mock Label"},
+  Value studio = Object::record(
+      {{"id", "org_mock_1"},
+       {"name", "Mock Studio"},
+       {"workos_organization_id", "org_01MOCKSTUDIO"},
+       {"member_status", "active"},
+       {"projects", json::Array{project("prj_mock_1", "my-game", "My Game"),
+                                project("prj_mock_2", "other-game", "Other Game"),
+                                project("prj_mock_4", "other-game-demo", "Other Game"),
+                                project("prj_mock_5", "aero-drift", "\u00c6ro Drift", "shared")}}});
+  Value label = Object::record({{"id", "org_mock_2"},
+                                {"name", "Mock Label"},
                                 {"workos_organization_id", "org_01MOCKLABEL"},
-                                {"projects", json::Array{game_c}}});
+                                {"member_status", "active"},
+                                {"projects", json::Array{project("prj_mock_3", "side-project", "Side Project")}}});
+  Value archive = Object::record({{"id", "org_mock_3"},
+                                  {"name", "Archive Collective"},
+                                  {"workos_organization_id", ""},
+                                  {"member_status", "invited"},
+                                  {"projects", json::Array{project("prj_mock_6", "old-classic", "Old Classic")}}});
   Value user = Object::record({{"id", "user_mock_1"}, {"email", "dev@tarn.example"}, {"name", "Mock Developer"}});
-  return Object::record({{"user", user}, {"organizations", json::Array{studio, label}}});
+  return Object::record({{"user", user}, {"organizations", json::Array{studio, label, archive}}});
 }
 
 }  // namespace
@@ -89,6 +102,7 @@ void MockState::merge_knobs(const json::Object& changes) {
 
 json::Value MockState::organization(const std::string& id) const {
   for (const Value& org : fixture_.find("organizations")->as_array()) {
+    if (id.empty()) break;
     if (org.find("id")->as_string() == id || org.find("workos_organization_id")->as_string() == id) return org;
   }
   return nullptr;

@@ -41,7 +41,11 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
 }  // namespace
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
-  routes_.push_back(Route{method, std::regex(pattern), std::move(handler)});
+  routes_.push_back(Route{method, std::regex(pattern), std::move(handler), nullptr});
+}
+
+void Router::get_when(const std::string& pattern, std::function<bool(const httplib::Request&)> when, Handler handler) {
+  routes_.push_back(Route{"GET", std::regex(pattern), std::move(handler), std::move(when)});
 }
 
 void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Response& res) const {
@@ -61,6 +65,7 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
     if (!std::regex_match(req.path, match, route.pattern)) continue;
     path_known = true;
     if (route.method != req.method) continue;
+    if (route.when && !route.when(req)) continue;
     route.handler(req, res, match);
     if (!is_control(req.path)) record(state, req, res);
     return;

@@ -26,6 +26,10 @@ class Router {
   void put(const std::string& pattern, Handler handler) { add("PUT", pattern, std::move(handler)); }
   void patch(const std::string& pattern, Handler handler) { add("PATCH", pattern, std::move(handler)); }
   void del(const std::string& pattern, Handler handler) { add("DELETE", pattern, std::move(handler)); }
+  // A GET route that answers only the requests `when` accepts; others go
+  // on to the next route of the path. For one path that two fixtures
+  // serve differently (the dedicated read commands and the runner's).
+  void get_when(const std::string& pattern, std::function<bool(const httplib::Request&)> when, Handler handler);
 
   // Sends every request of `server` through the scripts, then the routes.
   void install(httplib::Server& server, MockState& state);
@@ -35,6 +39,7 @@ class Router {
     std::string method;
     std::regex pattern;
     Handler handler;
+    std::function<bool(const httplib::Request&)> when;  // empty: every request
   };
   void dispatch(MockState& state, const httplib::Request& req, httplib::Response& res) const;
 

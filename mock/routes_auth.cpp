@@ -93,7 +93,10 @@ void token(MockState& state, const httplib::Request& req, httplib::Response& res
     return;
   }
   if (grant == "refresh_token") {
-    auto pair = state.refresh(fields["refresh_token"], fields["organization_id"]);
+    // Knob "ignore_organization_id": the provider keeps the session where
+    // it was, as when the user is no longer a member of the organization.
+    std::string organization = state.knob_bool("ignore_organization_id", false) ? "" : fields["organization_id"];
+    auto pair = state.refresh(fields["refresh_token"], organization);
     if (!pair) {
       oauth_error(res, 400, "invalid_grant", "The refresh token is invalid or has already been used");
       return;

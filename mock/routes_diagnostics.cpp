@@ -1,9 +1,10 @@
-// The four audited read routes of diagnostic capture. Each answers a small
-// JSON document whose arrays follow the request's "limit", with the response
-// headers a receipt keeps. The knob `stall_body_path` names one of these
+// The four audited read routes of diagnostic capture. Other fixtures answer
+// some of these paths too, so these answer only the requests of `tarn
+// diagnostics get` (told apart by its command label) and come first. Each
+// answers a small JSON document whose arrays follow the request's "limit",
+// with the response headers a receipt keeps. The knob `stall_body_path` names one of these
 // routes whose answer sends its head and the start of a body and then never
 // finishes, for the client's deadlines and watchdog.
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -57,6 +58,8 @@ void stall(Response& res, const std::string& opening) {
   });
 }
 
+bool is_diagnostic(const Request& req) { return req.get_header_value("X-Tarn-Command") == "diagnostics.get"; }
+
 using Body = Value (*)(const Request&);
 
 Value audience(const Request& req) {
@@ -69,16 +72,16 @@ Value audience(const Request& req) {
                          {"platforms", std::move(platforms)}});
 }
 
-// Also one of the paged list routes: three events in all.
 Value events_page(const Request& req) {
-  constexpr long long kTotal = 3;
-  long long limit = limit_of(req, 100);
+  long long limit = limit_of(req, 20);
   long long offset = req.has_param("offset") ? std::atoll(req.get_param_value("offset").c_str()) : 0;
   Array events;
-  for (long long i = offset; i < std::min(kTotal, offset + limit); ++i) {
-    events.push_back(Object::record({{"id", i}, {"platform", "x"}}));
+  for (long long i = 0; i < limit; ++i) {
+    events.push_back(Object::record({{"id", "evt_" + std::to_string(offset + i + 1)},
+                                     {"platform", i % 2 == 0 ? "youtube" : "x"},
+                                     {"published_at", req.get_param_value("start_date") + "T12:00:00Z"}}));
   }
-  return Object::record({{"events", std::move(events)}, {"has_more", offset + limit < kTotal}, {"total", kTotal}});
+  return Object::record({{"events", std::move(events)}, {"limit", limit}, {"offset", offset}, {"has_more", true}});
 }
 
 Value steam_calendar(const Request& req) {
@@ -111,7 +114,7 @@ void register_diagnostics_routes(Router& router, MockState& state) {
   for (const auto& [path, body] : routes) {
     std::string route = path;
     Body make = body;
-    router.get(route, [&state, route, make](const Request& req, Response& res, const std::smatch&) {
+    router.get_when(route, is_diagnostic, [&state, route, make](const Request& req, Response& res, const std::smatch&) {
       if (!state.require_session(req, res)) return;
       set_evidence_headers(req, res, route.substr(route.rfind('/') + 1));
       Value document = make(req);

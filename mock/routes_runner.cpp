@@ -243,6 +243,19 @@ void publishing_library(MockState& state, const Request& req, Response& res) {
              Object::record({{"items", std::move(items)}, {"has_more", offset + limit < total}, {"limit", limit}}));
 }
 
+void socials_events_page(MockState& state, const Request& req, Response& res) {
+  if (!state.require_session(req, res)) return;
+  long long total = 3;
+  long long limit = query_int(req, "limit", 100);
+  long long offset = query_int(req, "offset", 0);
+  Array events;
+  for (long long i = offset; i < std::min(total, offset + limit); ++i) {
+    events.emplace_back(Object::record({{"id", i}, {"platform", "x"}}));
+  }
+  reply_json(res, 200,
+             Object::record({{"events", std::move(events)}, {"has_more", offset + limit < total}, {"total", total}}));
+}
+
 // A streamed answer: three events, then the end, or, with the knob
 // "chat_hold_ms", the first event and then nothing for that long.
 void chat_message(MockState& state, const Request& req, Response& res) {
@@ -320,6 +333,8 @@ void register_runner_routes(Router& router, MockState& state) {
              [s](const Request& req, Response& res, const std::smatch&) { content_assets(*s, req, res); });
   router.get("/api/publishing/library",
              [s](const Request& req, Response& res, const std::smatch&) { publishing_library(*s, req, res); });
+  router.get("/api/socials/events-page",
+             [s](const Request& req, Response& res, const std::smatch&) { socials_events_page(*s, req, res); });
   router.post("/api/ai/chat/threads/([^/]+)/messages",
               [s](const Request& req, Response& res, const std::smatch&) { chat_message(*s, req, res); });
   router.get("/api/notifications/stream", [s](const Request& req, Response& res, const std::smatch&) {

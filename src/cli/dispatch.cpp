@@ -9,15 +9,23 @@
 #include "cli/command_label.h"
 #include "cli/help.h"
 #include "client/curl_transport.h"
+#include "commands/achievements.h"
+#include "commands/agent_context.h"
 #include "commands/agent_instructions.h"
 #include "commands/auth.h"
+#include "commands/charts.h"
 #include "commands/command_listing.h"
 #include "commands/completion.h"
 #include "commands/diagnostics.h"
+#include "commands/data_commands.h"
 #include "commands/jobs.h"
+#include "commands/organizations.h"
+#include "commands/projects.h"
 #include "commands/run_operation.h"
 #include "commands/schema.h"
+#include "commands/visuals.h"
 #include "commands/watch.h"
+#include "commands/wishlist_summary.h"
 #include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
@@ -53,6 +61,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
     return app.out.write(help_text(settings.default_host));
   }
+  SystemClock system_clock;
+  const Clock& clock = settings.clock != nullptr ? *settings.clock : system_clock;
   const std::string& first = words[0];
   const std::vector<std::string> rest(words.begin() + 1, words.end());
   // The order decides which handler runs: dedicated commands shadow catalog
@@ -65,6 +75,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   //   m3 completion, m4 watch, m5 capabilities, n catalog prefix, o auth,
   //   p data read commands, q projects, r version, s unknown.
 
+  // a: the project briefing (answers its own "--help").
+  if (first == "context") return commands::run_context(app, ctx, rest);
   // b: bounded diagnostic capture (answers its own "--help").
   if (first == "diagnostics") return commands::run_diagnostics(app, ctx, rest, settings.default_host);
   // c: the agent bootstrap (answers its own "--help").
@@ -75,15 +87,31 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
     return commands::run_trailing_help(app, std::vector<std::string>(words.begin(), words.end() - 1));
   }
-  // h: durable background jobs.
+  // f: only alone or with these second words; "organizations <other>" falls
+  // through to the catalog.
+  if (first == "organizations" &&
+      (rest.empty() || rest[0] == "list" || rest[0] == "current" || rest[0] == "use")) {
+    return commands::run_organizations(app, ctx, rest);
+  }
+  // g: the milestone registry and a project's progress.
+  if (first == "achievements") return commands::run_achievements(app, ctx, rest);
+  // h: waiting for a job.
   if (first == "jobs") return commands::run_jobs(app, ctx, rest);
+  // i: pages and cards rendered as images by the service.
+  if (first == "visuals") return commands::run_visuals(app, ctx, rest, clock);
+  // j: charts computed locally by the dashboard's chart scripts.
+  if (first == "charts") return commands::run_charts(app, ctx, rest, clock);
+  // k: always the dedicated summary, never a catalog operation.
+  if (first == "wishlists" && rest.size() >= 1 && rest[0] == "summary") {
+    return commands::run_wishlist_summary(app, ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), clock);
+  }
   // l: one command's description.
   if (first == "schema") return commands::run_schema(app, rest);
   // m1-m3: task recipes, the command listing and completion scripts.
   if (first == "workflows") return commands::run_workflows(app, rest);
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
-  // m4: notification and attention streams.
+  // m4: following an event stream.
   if (first == "watch") return commands::run_watch(app, ctx, rest);
   // m5: the built-in capabilities operation.
   if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());
@@ -95,6 +123,17 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   // o: sign-in, after the catalog prefix so that catalog operations under
   // "auth" win.
   if (first == "auth") return commands::run_auth(app, ctx, rest);
+  // p: the dedicated read commands, reached only by phrases the catalog
+  // does not know.
+  if (first == "data") return commands::run_data(app, ctx, rest, clock);
+  if (first == "radar") return commands::run_radar(app, ctx, rest, clock);
+  if (first == "steam") return commands::run_steam(app, ctx, rest, clock);
+  if (first == "reddit") return commands::run_reddit(app, ctx, rest, clock);
+  if (first == "socials") return commands::run_socials(app, ctx, rest, clock);
+  if (first == "timeline") return commands::run_timeline(app, ctx, rest, clock);
+  if (first == "wishlists") return commands::run_wishlists(app, ctx, rest, clock);
+  // q: project selection.
+  if (first == "projects") return commands::run_projects(app, ctx, rest);
   // r: the version; s: anything else.
   if (first == "version" || first == "--version") return app.out.write("tarn " TARN_VERSION "\n");
   return Error::plain("unknown command " + quote(first) + "; run `tarn help`");

@@ -7,6 +7,7 @@
 
 #include "client/transport.h"
 #include "credentials/store.h"
+#include "util/clock.h"
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
@@ -18,6 +19,7 @@ struct RunSettings {
   std::string default_host;       // the built-in service host
   std::string identity_api_host;  // the identity provider's API host
   client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
+  const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,

@@ -103,7 +103,7 @@ TEST_F(DiagnosticsE2E, CapturesAuditedReads) {
   ASSERT_EQ(receipts.size(), 3u);
 
   const std::vector<std::string> paths{kCalendar, kEvents, kAudience};
-  const std::vector<double> elements{3, 3, 2};  // the mock has three events in all
+  const std::vector<double> elements{3, 5, 2};
   std::set<std::string> request_ids;
   for (std::size_t i = 0; i < receipts.size(); ++i) {
     SCOPED_TRACE(paths[i]);

@@ -1,0 +1,24 @@
+// `tarn achievements list|get`: the milestone registry, and for one project
+// which milestones are unlocked and how far the others are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/app.h"
+#include "json/value.h"
+#include "util/context.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+// Every milestone of the registry, without a request.
+json::Value achievements_list_document();
+
+// The project's milestones computed from its dashboard overview; the
+// overview itself goes along as "source".
+json::Value achievements_project_document(const std::string& project, const json::Value& overview);
+
+Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands

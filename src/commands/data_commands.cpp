@@ -1,0 +1,204 @@
+#include "commands/data_commands.h"
+
+#include "cli/flags.h"
+#include "commands/data_envelope.h"
+#include "commands/date_range.h"
+#include "commands/project_resolution.h"
+#include "util/query_string.h"
+#include "util/quote.h"
+#include "util/strings.h"
+
+namespace tarn::commands {
+
+namespace {
+
+constexpr const char* kProjectHelp = "Project slug (defaults to `tarn projects use` selection)";
+constexpr long long kDefaultDays = 7;
+
+std::vector<std::string> rest(const std::vector<std::string>& words) {
+  return words.empty() ? std::vector<std::string>() : std::vector<std::string>(words.begin() + 1, words.end());
+}
+
+// The project and dates of one command, resolved in this order so that
+// the project error comes before any range error.
+struct Scope {
+  std::string project;
+  DateRange range;
+};
+
+Result<Scope> resolve_scope(const cli::App& app, const std::string& project_flag, const RangeFlags* range,
+                            const Clock& clock) {
+  auto project = resolve_project(app, project_flag);
+  if (!project) return project.error();
+  Scope scope{std::move(*project), {}};
+  if (range != nullptr) {
+    auto dates = range->values(clock);
+    if (!dates) return dates.error();
+    scope.range = std::move(*dates);
+  }
+  return scope;
+}
+
+QueryParams ranged_query(const Scope& scope) {
+  return {{"product", scope.project}, {"start_date", scope.range.from}, {"end_date", scope.range.to}};
+}
+
+Error get_and_write(cli::App& app, const ContextPtr& ctx, const Clock& clock, const std::string& label,
+                    const Scope& scope, const std::string& route, const QueryParams& query) {
+  auto body = app.client->request_json(ctx, "GET", route + "?" + encode_query(query));
+  if (!body) return body.error();
+  return write_data_envelope(app, {label, scope.project, scope.range.from, scope.range.to, std::move(*body)}, clock);
+}
+
+}  // namespace
+
+Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty()) return Error::plain("usage: tarn wishlists history|geography");
+  const std::string& sub = words[0];
+  std::string label = "wishlists " + sub;
+  cli::FlagSet flags(label);
+  std::string project;
+  RangeFlags range;
+  std::string group_by;
+  flags.add_string("project", &project, "", kProjectHelp);
+  add_range_flags(flags, range, kDefaultDays, true);
+  flags.add_string("group-by", &group_by, "source", "source, campaign, medium, content, term, device, or none");
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  auto scope = resolve_scope(app, project, &range, clock);
+  if (!scope) return scope.error();
+
+  QueryParams query = ranged_query(*scope);
+  if (sub == "history") {
+    query.emplace_back("granularity", range.granularity);
+    query.emplace_back("group_by", group_by);
+    return get_and_write(app, ctx, clock, label, *scope, "/api/wishlists", query);
+  }
+  if (sub == "geography") return get_and_write(app, ctx, clock, label, *scope, "/api/wishlists/geography", query);
+  return Error::plain("unknown wishlists command " + quote(sub));
+}
+
+Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty() || words[0] != "traffic") {
+    return Error::plain("usage: tarn steam traffic [--project slug] [--days N | --from date --to date]");
+  }
+  const std::string label = "steam traffic";
+  cli::FlagSet flags(label);
+  std::string project;
+  RangeFlags range;
+  flags.add_string("project", &project, "", kProjectHelp);
+  add_range_flags(flags, range, kDefaultDays, true);
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  auto scope = resolve_scope(app, project, &range, clock);
+  if (!scope) return scope.error();
+
+  QueryParams query = ranged_query(*scope);
+  query.emplace_back("granularity", range.granularity);
+  std::string encoded = encode_query(query);
+  // One after the other: a failed first request leaves the second unsent.
+  auto visits = app.client->request_json(ctx, "GET", "/api/traffic/visits?" + encoded);
+  if (!visits) return visits.error();
+  auto impressions = app.client->request_json(ctx, "GET", "/api/traffic/impressions?" + encoded);
+  if (!impressions) return impressions.error();
+  std::string data = "{\"impressions\":" + *impressions + ",\"visits\":" + *visits + "}";
+  return write_data_envelope(app, {label, scope->project, scope->range.from, scope->range.to, std::move(data)},
+                             clock);
+}
+
+Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty() || words[0] != "recent") {
+    return Error::plain("usage: tarn socials recent [--project slug] [--days N] [--platform name] [--limit N]");
+  }
+  const std::string label = "socials recent";
+  cli::FlagSet flags(label);
+  std::string project;
+  RangeFlags range;
+  std::string platform;
+  std::string search;
+  long long limit = 0;
+  flags.add_string("project", &project, "", kProjectHelp);
+  add_range_flags(flags, range, kDefaultDays, false);
+  flags.add_string("platform", &platform, "", "Comma-separated platform filters");
+  flags.add_string("search", &search, "", "Search post text");
+  flags.add_int("limit", &limit, 50, "Maximum rows (1-200)");
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (limit < 1 || limit > 200) return Error::plain("--limit must be between 1 and 200");
+  auto scope = resolve_scope(app, project, &range, clock);
+  if (!scope) return scope.error();
+
+  QueryParams query = ranged_query(*scope);
+  query.emplace_back("limit", std::to_string(limit));
+  query.emplace_back("sort_key", "event_datetime");
+  query.emplace_back("sort_dir", "desc");
+  // Sent as typed when given at all.
+  if (!trim(platform).empty()) query.emplace_back("platform", platform);
+  if (!trim(search).empty()) query.emplace_back("search", search);
+  return get_and_write(app, ctx, clock, label, *scope, "/api/socials/events-page", query);
+}
+
+Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty() || words[0] != "mentions") {
+    return Error::plain("usage: tarn radar mentions [--project slug] [--days N] [--source name] [--limit N]");
+  }
+  const std::string label = "radar mentions";
+  cli::FlagSet flags(label);
+  std::string project;
+  RangeFlags range;
+  std::string source;
+  long long limit = 0;
+  flags.add_string("project", &project, "", kProjectHelp);
+  add_range_flags(flags, range, kDefaultDays, false);
+  flags.add_string("source", &source, "", "Radar source type");
+  flags.add_int("limit", &limit, 200, "Maximum rows (1-2000)");
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (limit < 1 || limit > 2000) return Error::plain("--limit must be between 1 and 2000");
+  auto scope = resolve_scope(app, project, &range, clock);
+  if (!scope) return scope.error();
+
+  QueryParams query = ranged_query(*scope);
+  query.emplace_back("limit", std::to_string(limit));
+  if (!trim(source).empty()) query.emplace_back("source", source);
+  return get_and_write(app, ctx, clock, label, *scope, "/api/radar/mentions", query);
+}
+
+Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  const std::string label = "timeline";
+  cli::FlagSet flags(label);
+  std::string project;
+  RangeFlags range;
+  flags.add_string("project", &project, "", kProjectHelp);
+  add_range_flags(flags, range, kDefaultDays, true);
+  if (auto err = flags.parse(words, app.err)) return err;
+  auto scope = resolve_scope(app, project, &range, clock);
+  if (!scope) return scope.error();
+
+  QueryParams query = ranged_query(*scope);
+  query.emplace_back("granularity", range.granularity);
+  return get_and_write(app, ctx, clock, label, *scope, "/api/timeline", query);
+}
+
+Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty() || words[0] != "status") return Error::plain("usage: tarn data status [--project slug]");
+  const std::string label = "data status";
+  cli::FlagSet flags(label);
+  std::string project;
+  flags.add_string("project", &project, "", kProjectHelp);
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  auto scope = resolve_scope(app, project, nullptr, clock);
+  if (!scope) return scope.error();
+  return get_and_write(app, ctx, clock, label, *scope, "/api/integrations/summary", {{"product", scope->project}});
+}
+
+Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+  if (words.empty() || words[0] != "summary") return Error::plain("usage: tarn reddit summary [--project slug]");
+  const std::string label = "reddit summary";
+  cli::FlagSet flags(label);
+  std::string project;
+  flags.add_string("project", &project, "", kProjectHelp);
+  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (!flags.args().empty()) return Error::plain("unexpected arguments: " + join(flags.args(), " "));
+  auto scope = resolve_scope(app, project, nullptr, clock);
+  if (!scope) return scope.error();
+  return get_and_write(app, ctx, clock, label, *scope, "/api/reddit/summary", {{"product", scope->project}});
+}
+
+}  // namespace tarn::commands

@@ -1,0 +1,146 @@
+#include "commands/organizations.h"
+
+#include "commands/cli_context.h"
+#include "config/local_config.h"
+#include "json/fields.h"
+#include "json/fold_lookup.h"
+#include "json/indent_raw.h"
+#include "json/parse.h"
+#include "util/case_fold.h"
+#include "util/strings.h"
+
+namespace tarn::commands {
+
+namespace {
+
+constexpr const char* kUseUsage = "usage: tarn organizations use <id-or-name>";
+
+}  // namespace
+
+Result<std::vector<CliOrganization>> decode_organizations(std::string_view body) {
+  auto parsed = json::parse(body);
+  if (!parsed) return parsed.error();
+  if (auto err = json::expect_object(*parsed, "organizationsDocument")) return err;
+  std::vector<CliOrganization> out;
+  const json::Value* list = json::find_folded(*parsed, "organizations");
+  if (list == nullptr || list->is_null()) return out;
+  if (!list->is_array()) {
+    return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*list)) +
+                        " into organizationsDocument.organizations of type array");
+  }
+  for (const json::Value& item : list->as_array()) {
+    if (auto err = json::expect_object(item, "cliOrganization")) return err;
+    CliOrganization org;
+    if (item.is_object()) {
+      if (auto err = json::read_folded_string(item, "organization_id", "cliOrganization", org.id)) return err;
+      if (auto err = json::read_folded_string(item, "name", "cliOrganization", org.name)) return err;
+      if (auto err = json::read_folded_string(item, "workos_organization_id", "cliOrganization", org.workos_id)) {
+        return err;
+      }
+      if (auto err = json::read_folded_string(item, "member_status", "cliOrganization", org.status)) return err;
+    }
+    out.push_back(std::move(org));
+  }
+  return out;
+}
+
+Result<CliOrganization> match_organization(const std::vector<CliOrganization>& organizations,
+                                           const std::string& name) {
+  const CliOrganization* match = nullptr;
+  for (const CliOrganization& org : organizations) {
+    if (org.id == name || org.workos_id == name || text::equal_fold(org.name, name)) {
+      if (match != nullptr) return Error::plain("organization name is ambiguous; use an ID");
+      match = &org;
+    }
+  }
+  if (match == nullptr || match->workos_id.empty()) {
+    return Error::plain("organization is not accessible; run tarn organizations list");
+  }
+  return *match;
+}
+
+Result<OrganizationsCommand> parse_organizations(const std::vector<std::string>& words) {
+  if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
+  OrganizationsCommand command;
+  if (words[0] == "current") {
+    command.action = OrganizationsCommand::Action::Current;
+  } else if (words[0] == "list") {
+    command.action = OrganizationsCommand::Action::List;
+  } else if (words[0] == "use" && words.size() == 2) {
+    command.action = OrganizationsCommand::Action::Use;
+    command.name = words[1];
+  } else {
+    command.action = OrganizationsCommand::Action::Other;
+  }
+  return command;
+}
+
+namespace {
+
+// Moves the stored session to `target` with a refresh-token exchange, under
+// the host's session lock so that no concurrent refresh spends the same
+// refresh token.
+Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization& target) {
+  auto lock = app.store->lock_session(ctx, app.host);
+  if (!lock) return lock.error();
+  auto stored = app.store->load(app.host);
+  if (!stored) return stored.error();
+  if (trim(stored->refresh_token).empty()) {
+    return Error::plain("organization switching requires a saved refresh session; run tarn auth login");
+  }
+  auto config = app.client->public_config(ctx);
+  if (!config) return config.error();
+  auto tokens = app.client->exchange_token_with_retry(ctx, config->token_endpoint,
+                                                      {{"grant_type", "refresh_token"},
+                                                       {"refresh_token", stored->refresh_token},
+                                                       {"client_id", config->workos_client_id},
+                                                       {"organization_id", target.workos_id}});
+  if (!tokens) return tokens.error();
+  credentials::Credentials renewed{tokens->access_token, tokens->refresh_token.empty() ? stored->refresh_token
+                                                                                        : tokens->refresh_token};
+  auto saved = app.store->save(app.host, renewed);
+  if (!saved) return saved.error();
+  return {};
+}
+
+}  // namespace
+
+Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
+  if (command.action == OrganizationsCommand::Action::Current) {
+    auto fetched = fetch_context(app, ctx);
+    if (!fetched) return fetched.error();
+    return app.out.write(json::indent_raw(fetched->raw));
+  }
+  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/organizations");
+  if (!body) return body.error();
+  if (command.action == OrganizationsCommand::Action::List) return app.out.write(json::indent_raw(*body));
+  if (command.action != OrganizationsCommand::Action::Use) return Error::plain(kUseUsage);
+
+  if (!app.client->env_token().empty()) {
+    return Error::plain("TARN_TOKEN cannot change organization; unset it and use a saved login session");
+  }
+  auto organizations = decode_organizations(*body);
+  if (!organizations) return organizations.error();
+  auto target = match_organization(*organizations, command.name);
+  if (!target) return target.error();
+  if (auto err = switch_session(app, ctx, *target)) return err;
+
+  // Projects belong to an organization: the old selection means nothing now.
+  app.config.set_project(app.host, "");
+  if (auto err = config::save_local_config(app.env, app.config)) return err;
+
+  auto fetched = fetch_context(app, ctx);
+  if (!fetched) return fetched.error();
+  if (fetched->context.organization_id != target->id) {
+    return Error::plain("provider session did not resolve the requested organization; project preference was cleared");
+  }
+  return app.out.write(json::indent_raw(fetched->raw));
+}
+
+Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  auto command = parse_organizations(words);
+  if (!command) return command.error();
+  return run_organizations(app, ctx, *command);
+}
+
+}  // namespace tarn::commands

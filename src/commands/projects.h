@@ -1,0 +1,31 @@
+// `tarn projects list|current|use`: the projects of the session and the
+// project selected for the run's host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/app.h"
+#include "commands/cli_context.h"
+#include "util/context.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+struct ProjectsCommand {
+  enum class Action { List, Current, Use };
+  Action action = Action::List;
+  std::string name;  // for Use: the slug, display name or identifier typed
+};
+
+Result<ProjectsCommand> parse_projects(const std::vector<std::string>& words);
+
+// The slug of the one project that `name` (trimmed) names: by identifier
+// exactly, or by slug or display name ignoring letter case. `organization`
+// fills the message when nothing matches.
+Result<std::string> match_project(const CliContext& context, const std::string& name);
+
+Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command);
+Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands
