@@ -18,7 +18,7 @@ std::string format_rfc3339_nano_local(std::chrono::system_clock::time_point t) {
   std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
   std::string out = buffer;
   if (nanos != 0) {
-    char fraction[16];
+    char fraction[32];
     std::snprintf(fraction, sizeof fraction, ".%09lld", nanos);
     std::string digits = fraction;
     while (digits.back() == '0') digits.pop_back();
@@ -30,7 +30,7 @@ std::string format_rfc3339_nano_local(std::chrono::system_clock::time_point t) {
   } else {
     char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    char zone[16];
+    char zone[40];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, (offset / 60) % 60);
     out += zone;
   }
