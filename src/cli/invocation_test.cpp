@@ -8,7 +8,7 @@
 #include "cli/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::cli {
 namespace {
@@ -112,7 +112,7 @@ InputReader stdin_with(std::string text) {
 }
 
 TEST(ParseInvocation, Options) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("a.json")) << R"({"title":"From A","tags":["a"],"limit":1})";
   std::ofstream(dir.file("b.json")) << R"({"title":"From B","loose":{"x":1}})";
   const std::string a = dir.file("a.json");

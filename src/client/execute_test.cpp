@@ -8,7 +8,7 @@
 #include "client/api_client.h"
 #include "client/test_client.h"
 #include "json/encode.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::client {
 namespace {
@@ -224,7 +224,7 @@ TEST(Execute, AnswersOver64MiBAreRefused) {
 }
 
 TEST(Execute, DownloadsStreamToANewFile) {
-  TestTempDir dir;
+  testing::TempDir dir;
   TestClient t;
   Reply csv = Reply::text(200, "");
   csv.chunks = {"a,b\n", "1,2\n"};

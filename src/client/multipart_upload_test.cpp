@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "client/media_types.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::client {
 namespace {
@@ -23,7 +23,7 @@ std::string drain(MultipartUpload& upload, std::size_t piece) {
 }
 
 TEST(MultipartUpload, FieldsThenTheFileThenTheClosingBoundary) {
-  TestTempDir dir;
+  testing::TempDir dir;
   const std::string path = dir.file("cover art.PNG");
   std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\0data", 11);
   json::Object fields{{"platform", "x"}, {"count", 1000000}, {"flags", json::Array{true, nullptr}}, {"note", nullptr}};
@@ -52,7 +52,7 @@ TEST(MultipartUpload, FieldsThenTheFileThenTheClosingBoundary) {
 }
 
 TEST(MultipartUpload, RandomBoundaryAndUnknownTypes) {
-  TestTempDir dir;
+  testing::TempDir dir;
   const std::string path = dir.file("data.bin");
   std::ofstream(path) << "x";
   auto a = MultipartUpload::open(path, "file", {});
@@ -67,7 +67,7 @@ TEST(MultipartUpload, RandomBoundaryAndUnknownTypes) {
 }
 
 TEST(MultipartUpload, FileErrorsComeBeforeAnythingIsSent) {
-  TestTempDir dir;
+  testing::TempDir dir;
   auto missing = MultipartUpload::open(dir.file("nope.png"), "file", {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "open " + dir.file("nope.png") + ": no such file or directory");

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::client {
 namespace {
@@ -34,7 +34,7 @@ std::string read(const std::string& path) {
 }
 
 TEST(StreamOutput, WritesANewPrivateFileAndItsDigest) {
-  TestTempDir dir;
+  testing::TempDir dir;
   const std::string path = dir.file("out.csv");
   auto digest = stream_output(path, pieces({"a", "bc"}));
   ASSERT_TRUE(digest) << digest.error().message();
@@ -46,7 +46,7 @@ TEST(StreamOutput, WritesANewPrivateFileAndItsDigest) {
 }
 
 TEST(StreamOutput, NeverOverwritesAndLeavesNoPartialFile) {
-  TestTempDir dir;
+  testing::TempDir dir;
   const std::string existing = dir.file("existing");
   std::ofstream(existing) << "keep";
   auto refused = stream_output(existing, pieces({"new"}));

@@ -5,18 +5,21 @@
 #include <string>
 
 #include "client/api_client.h"
-#include "client/fake_transport.h"
-#include "client/test_tokens.h"
-#include "credentials/memory_store.h"
+#include "testing/fake_transport.h"
+#include "testing/test_tokens.h"
+#include "testing/memory_credential_store.h"
 #include "util/environment.h"
 
 namespace tarn::client {
+
+using testing::FakeTransport;
+using testing::jwt_expiring_in;
 
 struct TestClient {
   static constexpr const char* kHost = "https://tarn.test";
 
   FakeTransport transport;
-  credentials::MemoryCredentialStore store;
+  testing::MemoryCredentialStore store;
   MapEnvironment env;
   ApiClient client;
   std::string token = jwt_expiring_in(3600, "first");

@@ -10,7 +10,7 @@
 namespace tarn::commands {
 namespace {
 
-using Reply = client::FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
 
 TEST(JobState, ReadsTheKindsStatusPath) {
   struct Case {

@@ -10,12 +10,12 @@
 #include "cli/command_error.h"
 #include "client/test_client.h"
 #include "json/parse.h"
-#include "util/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 namespace {
 
-using client::FakeTransport;
+using testing::FakeTransport;
 using Reply = FakeTransport::Reply;
 
 struct Runner {
@@ -135,7 +135,7 @@ TEST(RunOperation, FormatsAndFields) {
 }
 
 TEST(RunOperation, EmptyAnswersAndFiles) {
-  TestTempDir dir;
+  testing::TempDir dir;
   {
     Runner r;
     r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::text(204, ""));
@@ -182,7 +182,7 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
 }
 
 TEST(RunOperation, AnExistingOutputFileIsRefusedBeforeAWriteIsSent) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("taken.json")) << "keep";
   Runner r;
   Error e = r.run("publishing publications create", {"--platform", "x", "--output", dir.file("taken.json")});
@@ -204,7 +204,7 @@ TEST(RunOperation, WritesCarryTheirBodyAndIdempotencyKey) {
 }
 
 TEST(RunOperation, UploadsAreMultipart) {
-  TestTempDir dir;
+  testing::TempDir dir;
   std::ofstream(dir.file("me.png")) << "PNGDATA";
   Runner r;
   r.t.transport.on("POST", r.t.url("/api/account/avatar"), Reply::json(200, R"({"ok":true})"));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/parse.h"
-#include "support/process.h"
+#include "support/tarn_env.h"
 
 namespace tarn::e2e {
 
