@@ -86,12 +86,13 @@ void wishlists(MockState& state, const Request& req, Response& res) {
   res.set_header("X-Request-ID", "req-wishlists-1");
   // Keys out of order, so that tests see documents re-encoded sorted.
   reply_json(res, 200,
-             Object::record({{"zeta", 1},
-                             {"product", req.get_param_value("product")},
-                             {"rows", Array{Object::record({{"date", "2026-03-01"}, {"wishlists", 12}, {"note", "<b>launch</b>"}}),
-                                            Object::record({{"date", "2026-03-02"}, {"wishlists", 15}, {"country", "DE"}})}},
-                             {"summary", Object::record({{"total", 27}})},
-                             {"alpha", 2}}));
+             Object::record(
+                 {{"zeta", 1},
+                  {"product", req.get_param_value("product")},
+                  {"rows", Array{Object::record({{"date", "2026-03-01"}, {"wishlists", 12}, {"note", "<b>launch</b>"}}),
+                                 Object::record({{"date", "2026-03-02"}, {"wishlists", 15}, {"country", "DE"}})}},
+                  {"summary", Object::record({{"total", 27}})},
+                  {"alpha", 2}}));
 }
 
 void create_publication(MockState& state, RunnerState& runner, const Request& req, Response& res) {
@@ -114,7 +115,8 @@ void create_publication(MockState& state, RunnerState& runner, const Request& re
       return;
     }
   }
-  Object publication = Object::record({{"id", "pub_" + std::to_string(runner.next_publication++)}, {"status", "draft"}});
+  Object publication =
+      Object::record({{"id", "pub_" + std::to_string(runner.next_publication++)}, {"status", "draft"}});
   for (const json::Member& m : body->as_object()) publication.set(m.key(), m.value);
   Value answer = Object::record({{"publication", std::move(publication)}});
   if (!key.empty()) runner.idempotency[key] = {req.body, answer};
@@ -210,7 +212,8 @@ void reviews(MockState& state, const Request& req, Response& res) {
   }
   // A source that grows while it is read.
   long long reported = total + (offset > 0 ? state.knob_int("reviews_total_drift", 0) : 0);
-  reply_json(res, 200, Object::record({{"rows", std::move(rows)}, {"total", reported}, {"limit", limit}, {"sort", "newest"}}));
+  reply_json(res, 200,
+             Object::record({{"rows", std::move(rows)}, {"total", reported}, {"limit", limit}, {"sort", "newest"}}));
 }
 
 void content_assets(MockState& state, const Request& req, Response& res) {
@@ -236,7 +239,8 @@ void publishing_library(MockState& state, const Request& req, Response& res) {
   long long offset = query_int(req, "offset", 0);
   Array items;
   for (long long i = offset; i < std::min(total, offset + limit); ++i) items.emplace_back(Object::record({{"id", i}}));
-  reply_json(res, 200, Object::record({{"items", std::move(items)}, {"has_more", offset + limit < total}, {"limit", limit}}));
+  reply_json(res, 200,
+             Object::record({{"items", std::move(items)}, {"has_more", offset + limit < total}, {"limit", limit}}));
 }
 
 void socials_events_page(MockState& state, const Request& req, Response& res) {
@@ -261,10 +265,11 @@ void chat_message(MockState& state, const Request& req, Response& res) {
     reply_events(res, {"event: delta\nid: m1\ndata: {\"text\":\"Hel\"}\n\n"}, hold);
     return;
   }
-  reply_events(res,
-               {"event: delta\nid: m1\ndata: {\"text\":\"Hel\"}\n\n", ": thinking\n",
-                "event: delta\nid: m2\ndata: {\"text\":\"lo\"}\n\n", "event: done\ndata: plain text\ndata: second line\n\n"},
-               0);
+  reply_events(
+      res,
+      {"event: delta\nid: m1\ndata: {\"text\":\"Hel\"}\n\n", ": thinking\n",
+       "event: delta\nid: m2\ndata: {\"text\":\"lo\"}\n\n", "event: done\ndata: plain text\ndata: second line\n\n"},
+      0);
 }
 
 // Two events after the one the client last saw, then the stream stays open
@@ -314,15 +319,18 @@ void register_runner_routes(Router& router, MockState& state) {
   });
   router.get("/api/quill/batch",
              [s, runner](const Request& req, Response& res, const std::smatch&) { quill_job(*s, *runner, req, res); });
-  router.get("/api/socials/ingest/status",
-             [s, runner](const Request& req, Response& res, const std::smatch&) { socials_job(*s, *runner, req, res); });
-  router.post("/api/account/avatar", [s](const Request& req, Response& res, const std::smatch&) { avatar_upload(*s, req, res); });
+  router.get("/api/socials/ingest/status", [s, runner](const Request& req, Response& res, const std::smatch&) {
+    socials_job(*s, *runner, req, res);
+  });
+  router.post("/api/account/avatar",
+              [s](const Request& req, Response& res, const std::smatch&) { avatar_upload(*s, req, res); });
   router.get("/api/content/assets/([^/]+)/preview",
              [s](const Request& req, Response& res, const std::smatch& m) { asset_preview(*s, req, res, m[1]); });
   router.get("/api/dashboard/views/([^/]+)/export",
              [s](const Request& req, Response& res, const std::smatch& m) { view_export(*s, req, res, m[1]); });
   router.get("/api/reviews", [s](const Request& req, Response& res, const std::smatch&) { reviews(*s, req, res); });
-  router.get("/api/content/assets", [s](const Request& req, Response& res, const std::smatch&) { content_assets(*s, req, res); });
+  router.get("/api/content/assets",
+             [s](const Request& req, Response& res, const std::smatch&) { content_assets(*s, req, res); });
   router.get("/api/publishing/library",
              [s](const Request& req, Response& res, const std::smatch&) { publishing_library(*s, req, res); });
   router.get("/api/socials/events-page",

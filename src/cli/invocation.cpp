@@ -24,10 +24,10 @@ std::string dashed(std::string_view name) { return replace_all(name, "_", "-"); 
 
 // The option names an operation derives from its parameters and fields.
 struct OperationNames {
-  std::set<std::string> paths;                  // used as they are
-  std::map<std::string, std::string> query;     // option -> parameter
-  std::map<std::string, std::string> body;      // option -> field
-  const json::Object* properties = nullptr;     // the input schema's, if any
+  std::set<std::string> paths;               // used as they are
+  std::map<std::string, std::string> query;  // option -> parameter
+  std::map<std::string, std::string> body;   // option -> field
+  const json::Object* properties = nullptr;  // the input schema's, if any
 
   explicit OperationNames(const catalog::Operation& operation) {
     for (const std::string& segment : split(operation.path, "/")) {
@@ -123,8 +123,8 @@ Error apply_operation_option(const OperationNames& names, const std::string& nam
 }
 
 // The third pass: every pair but the input files, in command-line order.
-Error apply_option(const catalog::Operation& operation, const OperationNames& names, const Pair& pair,
-                   Invocation& inv, std::string& project) {
+Error apply_option(const catalog::Operation& operation, const OperationNames& names, const Pair& pair, Invocation& inv,
+                   std::string& project) {
   const auto& [name, value] = pair;
   if (name == "input") return {};
   if (name == "at") {

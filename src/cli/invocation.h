@@ -24,15 +24,15 @@ inline constexpr std::size_t kStdinInputLimit = 16 * 1024 * 1024;
 inline constexpr Duration kDefaultOperationTimeout = std::chrono::seconds(120);
 
 struct Invocation {
-  bool stream = false;  // read the answer as an event stream
-  bool all = false;     // gather every page
+  bool stream = false;                                    // read the answer as an event stream
+  bool all = false;                                       // gather every page
   std::map<std::string, std::vector<std::string>> query;  // sent in key order
-  json::Object body;    // starts as the operation's body defaults
-  std::map<std::string, std::string> paths;  // values of {name} segments
+  json::Object body;                                      // starts as the operation's body defaults
+  std::map<std::string, std::string> paths;               // values of {name} segments
   std::string output;
   std::string format = "json";
   std::string fields;
-  std::string file;     // uploaded as multipart form data
+  std::string file;  // uploaded as multipart form data
   std::string upload_field = "file";
   std::string idempotency;
   bool dry = false;

@@ -2,13 +2,14 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 Reply events(std::vector<std::string> chunks) {
   Reply r = Reply::text(200, "");
@@ -26,12 +27,11 @@ OperationRequest get(std::string path) {
 TEST(EventStream, EventsAsJsonLines) {
   TestClient t;
   t.transport.on("GET", t.url("/api/notifications/stream"),
-                 events({"id: 7\nevent: notice\ndata: {\"a\":\"<b>\"}\n\n",
-                         ": a comment\r\nretry: 5\r\n",
-                         "data: a\ndata:b\n\n",  // two data lines; no event type, the id stays 7
-                         "event: skipped\n\n",   // no data: nothing written, the type is cleared
-                         "data: 4", "2\r\n\r\n",  // split across pieces
-                         "id:8\ndata\n\n",        // a field without a colon
+                 events({"id: 7\nevent: notice\ndata: {\"a\":\"<b>\"}\n\n", ": a comment\r\nretry: 5\r\n",
+                         "data: a\ndata:b\n\n",        // two data lines; no event type, the id stays 7
+                         "event: skipped\n\n",         // no data: nothing written, the type is cleared
+                         "data: 4", "2\r\n\r\n",       // split across pieces
+                         "id:8\ndata\n\n",             // a field without a colon
                          "event: last\ndata: end"}));  // ends without an empty line
   StringWriter out;
   OperationRequest r = get("/api/notifications/stream");
@@ -61,9 +61,10 @@ TEST(EventStream, ACutGetEndsWithTheEndLine) {
   StringWriter out;
   Error e = t.client.stream(ctx, get("/api/ui-attention/stream"), out);
   ASSERT_FALSE(e) << e.message();
-  EXPECT_EQ(out.text(),
-            "{\"contract\":\"tarn.events.v1\",\"data\":1,\"event\":\"\",\"id\":\"3\"}\n"
-            "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"3\",\"reason\":\"context canceled\"}\n");
+  EXPECT_EQ(
+      out.text(),
+      "{\"contract\":\"tarn.events.v1\",\"data\":1,\"event\":\"\",\"id\":\"3\"}\n"
+      "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"3\",\"reason\":\"context canceled\"}\n");
 }
 
 TEST(EventStream, ACutWriteIsOutcomeUnknown) {

@@ -20,7 +20,6 @@ class ExecuteSink final : public ResponseSink {
   explicit ExecuteSink(const std::string& output_path) : output_path_(output_path) {}
 
   bool on_head(const ResponseHead& head) override {
-    head_seen_ = true;
     std::string type = head.headers.get("Content-Type");
     if (head.ok() && !output_path_.empty() && head.headers.has("Content-Type") &&
         type.find("json") == std::string::npos) {
@@ -51,7 +50,6 @@ class ExecuteSink final : public ResponseSink {
     return true;
   }
 
-  bool head_seen() const { return head_seen_; }
   bool saving() const { return static_cast<bool>(file_); }
   const Error& error() const { return error_; }
   bool too_large() const { return body_.size() > kExecuteBodyLimit; }
@@ -64,7 +62,6 @@ class ExecuteSink final : public ResponseSink {
 
  private:
   const std::string& output_path_;
-  bool head_seen_ = false;
   std::unique_ptr<OutputFile> file_;
   std::string body_;
   Error error_;
@@ -123,8 +120,9 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     auto head = transport->send(ctx, http, sink);
     if (!head) {
       sink.discard();
-      if (sink.head_seen()) return head.error();  // failed while reading the body
       if (read) return head.error();
+      // Also when the answer began but was cut: whether the write took
+      // effect is not known, so it must not look like a plain failure to retry.
       return outcome_unknown_transport(head.error());
     }
     if (sink.error()) {

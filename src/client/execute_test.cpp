@@ -6,14 +6,15 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 #include "testing/temp_dir.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 OperationRequest request(std::string method, std::string path, std::string body = {}) {
   OperationRequest r;
@@ -77,7 +78,7 @@ TEST(Execute, ServiceErrors) {
     bool retryable;
   };
   const Case cases[] = {
-      {"GET", 503, "unavailable", true},   {"POST", 503, "unavailable", false}, {"GET", 500, "api_error", true},
+      {"GET", 503, "unavailable", true},   {"POST", 503, "unavailable", false},   {"GET", 500, "api_error", true},
       {"DELETE", 500, "api_error", false}, {"PATCH", 429, "rate_limited", false}, {"GET", 404, "not_found", false},
       {"POST", 409, "conflict", false},    {"GET", 302, "api_error", false},  // a redirect without a Location
   };
@@ -124,21 +125,28 @@ TEST(Execute, TransportFailureOfAWriteIsOutcomeUnknown) {
   EXPECT_EQ(json::compact(*late.error().command_error()->details), R"({"cause":"context deadline exceeded"})");
 }
 
-TEST(Execute, ReadFailureAfterTheAnswerBeganIsReturnedAsItIs) {
+TEST(Execute, AnAnswerCutWhileReadingIsOutcomeUnknownForWrites) {
   TestClient t;
   Reply reply = Reply::json(200, R"({"partial":)");
   reply.body_failure = Error::plain("unexpected EOF");
   t.transport.on("POST", t.url("/api/x"), reply);
-  auto got = t.client.execute(Context::background(), request("POST", "/api/x", "{}"));
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().message(), "unexpected EOF");
-  EXPECT_EQ(got.error().command_error(), nullptr);
+  auto write = t.client.execute(Context::background(), request("POST", "/api/x", "{}"));
+  ASSERT_FALSE(write);
+  ASSERT_NE(write.error().command_error(), nullptr);
+  EXPECT_EQ(write.error().command_error()->code, "outcome_unknown");
+  EXPECT_EQ(json::compact(*write.error().command_error()->details), R"({"cause":"unexpected EOF"})");
+
+  t.transport.on("GET", t.url("/api/x"), reply);
+  auto read = t.client.execute(Context::background(), request("GET", "/api/x"));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "unexpected EOF");
+  EXPECT_EQ(read.error().command_error(), nullptr);
 }
 
 TEST(Execute, ReadsRetryOnceAfter401WritesNever) {
   TestClient t;
   t.transport.on("GET", t.url("/api/x"), Reply::text(401, "expired"));
-  const std::string fresh = jwt_expiring_in(3600, "second");
+  const std::string fresh = testing::jwt_expiring_in(3600, "second");
   t.expect_refresh(fresh);
   t.transport.on("GET", t.url("/api/x"), Reply::json(200, "[1]"));
   auto read = t.client.execute(Context::background(), request("GET", "/api/x"));

@@ -47,8 +47,8 @@ void append_parameter(std::string& out, std::string_view attribute, std::string_
   }
   out += attribute;
   out += '=';
-  bool bare = !value.empty() &&
-              std::all_of(value.begin(), value.end(), [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
+  bool bare = !value.empty() && std::all_of(value.begin(), value.end(),
+                                            [](char c) { return is_token_char(static_cast<unsigned char>(c)); });
   if (bare) {
     out += value;
     return;

@@ -83,7 +83,8 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
   if (pageable == nullptr) {
     return Error::plain("--all is not supported for this operation; inspect its paging fields with --help");
   }
-  auto parsed = parse_query(question == std::string::npos ? std::string_view() : std::string_view(path).substr(question + 1));
+  auto parsed =
+      parse_query(question == std::string::npos ? std::string_view() : std::string_view(path).substr(question + 1));
   if (!parsed) return parsed.error();
   Query query = std::move(*parsed);
   if (query["limit"].empty() || query["limit"].front().empty()) query["limit"] = {"200"};

@@ -2,14 +2,15 @@
 
 #include "cli/command_error.h"
 #include "client/api_client.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
 
 namespace tarn::client {
 namespace {
 
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
+using testing::TestClient;
 
 std::string rows(int from, int count) {
   std::string out = "[";
@@ -82,17 +83,31 @@ TEST(AllPages, Failures) {
     const char* code;
   };
   const Case cases[] = {
-      {"not pageable", "/api/wishlists", {}, "--all is not supported for this operation; inspect its paging fields with --help", ""},
-      {"total changed", "/api/reviews",
+      {"not pageable",
+       "/api/wishlists",
+       {},
+       "--all is not supported for this operation; inspect its paging fields with --help",
+       ""},
+      {"total changed",
+       "/api/reviews",
        {R"({"rows":[1],"total":2,"limit":1})", R"({"rows":[2],"total":3,"limit":1})"},
-       "Source changed while paging; retry with a narrower date range", "pagination_changed"},
-      {"repeated cursor", "/api/content/assets",
+       "Source changed while paging; retry with a narrower date range",
+       "pagination_changed"},
+      {"repeated cursor",
+       "/api/content/assets",
        {R"({"assets":[1],"has_more":true,"next_cursor":"c"})", R"({"assets":[2],"has_more":true,"next_cursor":"c"})"},
-       "server pagination cursor did not advance", ""},
-      {"empty cursor", "/api/content/assets", {R"({"assets":[1],"has_more":true,"next_cursor":""})"},
-       "server pagination cursor did not advance", ""},
-      {"no items while more", "/api/reviews", {R"({"rows":[],"has_more":true,"limit":50})"},
-       "server pagination did not advance", ""},
+       "server pagination cursor did not advance",
+       ""},
+      {"empty cursor",
+       "/api/content/assets",
+       {R"({"assets":[1],"has_more":true,"next_cursor":""})"},
+       "server pagination cursor did not advance",
+       ""},
+      {"no items while more",
+       "/api/reviews",
+       {R"({"rows":[],"has_more":true,"limit":50})"},
+       "server pagination did not advance",
+       ""},
       {"items not a list", "/api/publishing/library", {R"({"items":{}})"}, "unexpected paginated items response", ""},
       {"page not an object", "/api/reviews", {"[1]"}, "json: cannot unmarshal array into page object", ""},
   };
@@ -103,9 +118,8 @@ TEST(AllPages, Failures) {
     auto next = std::make_shared<std::size_t>(0);
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
       for (const char* query : {"?limit=200", "?limit=200&offset=1", "?cursor=c&limit=200"}) {
-        t.transport.on("GET", t.url(std::string(c.path) + query), [answers, next](const HttpRequest&) {
-          return Reply::json(200, answers->at((*next)++));
-        });
+        t.transport.on("GET", t.url(std::string(c.path) + query),
+                       [answers, next](const HttpRequest&) { return Reply::json(200, answers->at((*next)++)); });
       }
     }
     auto merged = t.client.all_pages(Context::background(), c.path);

@@ -115,7 +115,8 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
       return {};
     }
     if (state.empty()) {
-      return structured("unknown_job_state", "Server returned no recognized status; inspect the resource before waiting");
+      return structured("unknown_job_state",
+                        "Server returned no recognized status; inspect the resource before waiting");
     }
     if (deadline->sleep_for(interval)) {
       return structured("wait_timeout", "Job is still " + state + "; use the same ID to resume waiting",

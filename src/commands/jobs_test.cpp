@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_error.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
 
@@ -38,15 +38,16 @@ TEST(JobState, Classes) {
        {"error", "failed", "partial", "canceled", "cancelled", "partially_published", "completed_with_errors"}) {
     EXPECT_EQ(classify_job_state(s), JobStateClass::Failed) << s;
   }
-  for (const char* s : {"", "running", "queued", "Completed"}) EXPECT_EQ(classify_job_state(s), JobStateClass::Running) << s;
+  for (const char* s : {"", "running", "queued", "Completed"})
+    EXPECT_EQ(classify_job_state(s), JobStateClass::Running) << s;
 }
 
 struct Jobs {
-  client::TestClient t;
+  testing::TestClient t;
   StringWriter out;
   StringWriter err;
-  cli::App app{client::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
-  Jobs() { app.config.set_project(client::TestClient::kHost, "my-game"); }
+  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
+  Jobs() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
   Error run(const std::vector<std::string>& words) { return run_jobs(app, Context::background(), words); }
 };
 
@@ -85,25 +86,56 @@ TEST(RunJobs, Outcomes) {
     bool document;
   };
   const Case cases[] = {
-      {"no wait: a failure is only reported", {"get", "b1", "--kind", "quill"}, {R"({"batch":{"status":"failed"}})"}, "",
-       "", true},
+      {"no wait: a failure is only reported",
+       {"get", "b1", "--kind", "quill"},
+       {R"({"batch":{"status":"failed"}})"},
+       "",
+       "",
+       true},
       {"no wait: even an empty state", {"get", "b1", "--kind", "quill"}, {R"({})"}, "", "", true},
-      {"wait: no status", {"get", "b1", "--kind", "quill", "--wait"}, {R"({"batch":{}})"},
-       "Server returned no recognized status; inspect the resource before waiting", "unknown_job_state", false},
-      {"wait: time runs out", {"get", "b1", "--kind", "quill", "--wait", "--timeout", "150ms", "--interval", "100ms"},
-       std::vector<std::string>(5, R"({"batch":{"status":"running"}})"),
-       "Job is still running; use the same ID to resume waiting", "wait_timeout", false},
-      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "", false},
-      {"flag after the id is taken as the id", {"get", "--kind", "quill", "b1"}, {},
-       "--kind must be quill, socials or publishing", "", false},
-      {"interval too short", {"get", "b1", "--kind", "quill", "--interval", "50ms"}, {},
-       "timeout must be positive and interval at least 100ms", "", false},
-      {"zero timeout", {"get", "b1", "--kind", "quill", "--timeout", "0s"}, {},
-       "timeout must be positive and interval at least 100ms", "", false},
-      {"one word", {"get"}, {}, "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]", "",
+      {"wait: no status",
+       {"get", "b1", "--kind", "quill", "--wait"},
+       {R"({"batch":{}})"},
+       "Server returned no recognized status; inspect the resource before waiting",
+       "unknown_job_state",
        false},
-      {"other word", {"list", "x"}, {}, "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
-       "", false},
+      {"wait: time runs out",
+       {"get", "b1", "--kind", "quill", "--wait", "--timeout", "150ms", "--interval", "100ms"},
+       std::vector<std::string>(5, R"({"batch":{"status":"running"}})"),
+       "Job is still running; use the same ID to resume waiting",
+       "wait_timeout",
+       false},
+      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "", false},
+      {"flag after the id is taken as the id",
+       {"get", "--kind", "quill", "b1"},
+       {},
+       "--kind must be quill, socials or publishing",
+       "",
+       false},
+      {"interval too short",
+       {"get", "b1", "--kind", "quill", "--interval", "50ms"},
+       {},
+       "timeout must be positive and interval at least 100ms",
+       "",
+       false},
+      {"zero timeout",
+       {"get", "b1", "--kind", "quill", "--timeout", "0s"},
+       {},
+       "timeout must be positive and interval at least 100ms",
+       "",
+       false},
+      {"one word",
+       {"get"},
+       {},
+       "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
+       "",
+       false},
+      {"other word",
+       {"list", "x"},
+       {},
+       "usage: tarn jobs get <id> --kind quill|socials|publishing [--wait] [--timeout 2m]",
+       "",
+       false},
   };
   for (const Case& c : cases) {
     Jobs j;
@@ -123,7 +155,7 @@ TEST(RunJobs, Outcomes) {
 
 TEST(RunJobs, ProjectComesBeforeTheKindCheck) {
   Jobs j;
-  j.app.config.set_project(client::TestClient::kHost, "");
+  j.app.config.set_project(testing::TestClient::kHost, "");
   EXPECT_EQ(j.run({"get", "1", "--kind", "nope"}).message(),
             "project is required; pass --project or run `tarn projects use <slug>`");
 }

@@ -49,8 +49,11 @@ TEST(FillPath, EverySegmentNeedsItsValue) {
 
 TEST(QuerySuffix, KeysInOrderValuesAsGiven) {
   EXPECT_EQ(query_suffix({}), "");
-  EXPECT_EQ(query_suffix({{"product", {"my game"}}, {"end_date", {"2026-03-01"}}, {"page_size", {"50", "60"}},
-                          {"q", {"a&b=c+d"}}, {"empty", {""}}}),
+  EXPECT_EQ(query_suffix({{"product", {"my game"}},
+                          {"end_date", {"2026-03-01"}},
+                          {"page_size", {"50", "60"}},
+                          {"q", {"a&b=c+d"}},
+                          {"empty", {""}}}),
             "?empty=&end_date=2026-03-01&page_size=50&page_size=60&product=my+game&q=a%26b%3Dc%2Bd");
 }
 

@@ -168,7 +168,8 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   } else if (!inv.output.empty()) {
     return cli::save_output(inv.output, response.body);
   } else {
-    return command_error("output_required", "This operation returns a file or stream; pass --output <path> to save it.");
+    return command_error("output_required",
+                         "This operation returns a file or stream; pass --output <path> to save it.");
   }
   response.body.clear();
 

@@ -17,8 +17,7 @@ namespace tarn::commands {
 // `words` are those after the operation's command words. "--help" or "-h"
 // anywhere shows the operation's record instead.
 Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
-                    const catalog::Operation& operation,
-                    const cli::InputReader& read_stdin = cli::read_standard_input);
+                    const catalog::Operation& operation, const cli::InputReader& read_stdin = cli::read_standard_input);
 
 // The built-in operations behind `tarn usage` and `tarn capabilities`.
 catalog::Operation usage_operation();

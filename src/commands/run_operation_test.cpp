@@ -8,7 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "cli/command_error.h"
-#include "client/test_client.h"
+#include "testing/test_client.h"
 #include "json/parse.h"
 #include "testing/temp_dir.h"
 
@@ -16,15 +16,15 @@ namespace tarn::commands {
 namespace {
 
 using testing::FakeTransport;
-using Reply = FakeTransport::Reply;
+using Reply = testing::FakeTransport::Reply;
 
 struct Runner {
-  client::TestClient t;
+  testing::TestClient t;
   StringWriter out;
   StringWriter err;
-  cli::App app{client::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
+  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
 
-  Runner() { app.config.set_project(client::TestClient::kHost, "my-game"); }
+  Runner() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
 
   Error run(const std::string& operation, const std::vector<std::string>& words, std::string stdin_text = {}) {
     auto op = catalog::Find(operation);
@@ -51,9 +51,8 @@ TEST(RunOperation, HelpShowsTheRecordAnywhere) {
 
 TEST(RunOperation, DryRunShowsTheRequestAndSendsNothing) {
   Runner r;
-  ASSERT_FALSE(r.run("account avatar create",
-                     {"--dry-run", "--file", "missing.png", "--set", "api_key=\"k\"", "--set", "nested={\"Token\":1}",
-                      "--user-id", "u 1"}));
+  ASSERT_FALSE(r.run("account avatar create", {"--dry-run", "--file", "missing.png", "--set", "api_key=\"k\"", "--set",
+                                               "nested={\"Token\":1}", "--user-id", "u 1"}));
   EXPECT_EQ(r.out.text(), R"({
   "contract": "tarn.commands.v1",
   "effect": "write",
@@ -101,7 +100,8 @@ TEST(RunOperation, SuccessEnvelope) {
   "provenance": {
     "agent_context": "tarn context --project my-game",
     "freshness_note": "generated_at is response time; inspect dataset coverage and tarn context --topic analytics for freshness",
-    "generated_at": ")") + m[1].str() + R"(",
+    "generated_at": ")") +
+                      m[1].str() + R"(",
     "host": "https://tarn.test",
     "invocation_id": "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40",
     "request_id": "req-1"
@@ -174,9 +174,12 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
     png.headers.set("Content-Type", "image/png");
     r.t.transport.on("GET", r.t.url("/api/content/assets/a%201/preview?product=my-game"), png);
     ASSERT_FALSE(r.run("content assets download", {"--id", "a 1", "--output", dir.file("a1.png")}));
-    EXPECT_EQ(r.out.text(), "{\n  \"command\": \"content.assets.download\",\n  \"contract\": \"tarn.commands.v1\",\n"
-                            "  \"output\": \"" + dir.file("a1.png") + "\",\n"
-                            "  \"sha256\": \"796120837694d3f3f29259cfeb25091698c2a0aa87873658d840b4993ee889b3\"\n}\n");
+    EXPECT_EQ(r.out.text(),
+              "{\n  \"command\": \"content.assets.download\",\n  \"contract\": \"tarn.commands.v1\",\n"
+              "  \"output\": \"" +
+                  dir.file("a1.png") +
+                  "\",\n"
+                  "  \"sha256\": \"796120837694d3f3f29259cfeb25091698c2a0aa87873658d840b4993ee889b3\"\n}\n");
     EXPECT_EQ(read(dir.file("a1.png")), "PNG");
   }
 }
@@ -213,9 +216,11 @@ TEST(RunOperation, UploadsAreMultipart) {
   std::string type = sent.headers.get("Content-Type");
   ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
   std::string boundary = type.substr(type.find('=') + 1);
-  EXPECT_EQ(sent.body, "--" + boundary + "\r\nContent-Disposition: form-data; name=size\r\n\r\n1e+06\r\n--" + boundary +
-                           "\r\nContent-Disposition: form-data; filename=me.png; name=file\r\nContent-Type: image/png\r\n\r\n"
-                           "PNGDATA\r\n--" + boundary + "--\r\n");
+  EXPECT_EQ(sent.body,
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=size\r\n\r\n1e+06\r\n--" + boundary +
+                "\r\nContent-Disposition: form-data; filename=me.png; name=file\r\nContent-Type: image/png\r\n\r\n"
+                "PNGDATA\r\n--" +
+                boundary + "--\r\n");
 }
 
 TEST(RunOperation, RoutesToPagingAndStreams) {

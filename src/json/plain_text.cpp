@@ -30,12 +30,17 @@ std::string plain_number(double n) {
 
 std::string plain_text(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::null: return "<nil>";
-    case Value::Kind::boolean: return value.as_bool() ? "true" : "false";
-    case Value::Kind::number: return plain_number(value.as_number());
-    case Value::Kind::string: return std::string(value.as_string());
+    case Value::Kind::null:
+      return "<nil>";
+    case Value::Kind::boolean:
+      return value.as_bool() ? "true" : "false";
+    case Value::Kind::number:
+      return plain_number(value.as_number());
+    case Value::Kind::string:
+      return std::string(value.as_string());
     case Value::Kind::array:
-    case Value::Kind::object: return encode(value);
+    case Value::Kind::object:
+      return encode(value);
   }
   return {};
 }

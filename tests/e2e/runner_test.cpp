@@ -94,7 +94,8 @@ TEST_F(RunnerE2E, DryRunSendsNothing) {
   "contract": "tarn.commands.v1",
   "effect": "write",
   "file": "",
-  "host": ")" + mock.url() + R"(",
+  "host": ")" + mock.url() +
+                       R"(",
   "input": {
     "api_token": "[redacted]",
     "expected_revision": 3,
@@ -157,8 +158,8 @@ TEST_F(RunnerE2E, ReadInEachFormat) {
 }
 
 TEST_F(RunnerE2E, WriteWithIdempotencyKey) {
-  std::vector<std::string> create{"publishing", "publications", "create", "--platform", "x",
-                                  "--internal-title", "Launch", "--idempotency-key", "key-1"};
+  std::vector<std::string> create{"publishing", "publications",      "create", "--platform", "x", "--internal-title",
+                                  "Launch",     "--idempotency-key", "key-1"};
   ProcessResult first = run(create);
   ASSERT_EQ(first.exit_code, 0) << first.err;
   ProcessResult again = run(create);
@@ -192,8 +193,8 @@ TEST_F(RunnerE2E, WriteWithIdempotencyKey) {
 TEST_F(RunnerE2E, UploadStreamsTheFile) {
   const std::string small = tarn.path("avatar.png");
   std::ofstream(small, std::ios::binary) << "PNG small";
-  ProcessResult r = run({"account", "avatar", "create", "--file", small, "--set", "caption=\"hi there\"",
-                         "--set", "size=1000000"});
+  ProcessResult r =
+      run({"account", "avatar", "create", "--file", small, "--set", "caption=\"hi there\"", "--set", "size=1000000"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Value data = *parse(r.out).find("data");
   EXPECT_EQ(json::compact(*data.find("fields")), R"({"caption":"hi there","size":"1e+06"})");
@@ -231,8 +232,10 @@ TEST_F(RunnerE2E, DownloadToANewFile) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string bytes = read(path);
   EXPECT_EQ(bytes.size(), 300000u);
-  EXPECT_EQ(r.out, "{\n  \"command\": \"content.assets.download\",\n  \"contract\": \"tarn.commands.v1\",\n"
-                   "  \"output\": \"" + path + "\",\n  \"sha256\": \"" + sha256_hex(bytes) + "\"\n}\n");
+  EXPECT_EQ(r.out,
+            "{\n  \"command\": \"content.assets.download\",\n  \"contract\": \"tarn.commands.v1\",\n"
+            "  \"output\": \"" +
+                path + "\",\n  \"sha256\": \"" + sha256_hex(bytes) + "\"\n}\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -270,7 +273,8 @@ TEST_F(RunnerE2E, AllPages) {
   EXPECT_EQ(queries, (std::vector<std::string>{"limit=200&product=my-game", "limit=200&offset=200&product=my-game",
                                                "limit=200&offset=400&product=my-game"}));
 
-  ProcessResult cursor = run({"content", "assets", "list", "--all", "--limit", "2", "--format", "ndjson", "--fields", "assets"});
+  ProcessResult cursor =
+      run({"content", "assets", "list", "--all", "--limit", "2", "--format", "ndjson", "--fields", "assets"});
   ASSERT_EQ(cursor.exit_code, 0) << cursor.err;
   EXPECT_EQ(lines(cursor.out).size(), 5u) << cursor.out;
 
@@ -288,16 +292,18 @@ TEST_F(RunnerE2E, AllPages) {
 TEST_F(RunnerE2E, ChatMessagesStream) {
   ProcessResult r = run({"chat", "messages", "create", "--id", "t1"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"Hel\"},\"event\":\"delta\",\"id\":\"m1\"}\n"
-            "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"lo\"},\"event\":\"delta\",\"id\":\"m2\"}\n"
-            "{\"contract\":\"tarn.events.v1\",\"data\":\"plain text\\nsecond line\",\"event\":\"done\",\"id\":\"m2\"}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"Hel\"},\"event\":\"delta\",\"id\":\"m1\"}\n"
+      "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"lo\"},\"event\":\"delta\",\"id\":\"m2\"}\n"
+      "{\"contract\":\"tarn.events.v1\",\"data\":\"plain text\\nsecond line\",\"event\":\"done\",\"id\":\"m2\"}\n");
 
   // Cut by its deadline, a write's stream is outcome_unknown.
   mock.settings(parse(R"({"chat_hold_ms":10000})"));
   ProcessResult cut = run({"chat", "messages", "create", "--id", "t1", "--timeout", "1s"});
   EXPECT_EQ(cut.exit_code, 1);
-  EXPECT_EQ(cut.out, "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"Hel\"},\"event\":\"delta\",\"id\":\"m1\"}\n");
+  EXPECT_EQ(cut.out,
+            "{\"contract\":\"tarn.events.v1\",\"data\":{\"text\":\"Hel\"},\"event\":\"delta\",\"id\":\"m1\"}\n");
   Value e = envelope_error(cut);
   EXPECT_EQ(e.find("code")->as_string(), "outcome_unknown");
   EXPECT_EQ(json::compact(*e.find("details")), R"({"last_event_id":"m1"})");
@@ -337,7 +343,8 @@ TEST_F(RunnerE2E, JobsGetWaits) {
 
   ProcessResult usage = run({"jobs", "get", "b1", "--kind", "quill", "--bogus"});
   EXPECT_EQ(usage.exit_code, 1);
-  EXPECT_NE(usage.err.find("flag provided but not defined: -bogus\nUsage of jobs get:\n"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("flag provided but not defined: -bogus\nUsage of jobs get:\n"), std::string::npos)
+      << usage.err;
 }
 
 TEST_F(RunnerE2E, WatchUntilItsTimeLimit) {
@@ -348,7 +355,8 @@ TEST_F(RunnerE2E, WatchUntilItsTimeLimit) {
             "\"event\":\"notification\",\"id\":\"42\"}\n"
             "{\"contract\":\"tarn.events.v1\",\"data\":{\"seq\":43,\"title\":\"\\u003cupdate\\u003e\"},"
             "\"event\":\"notification\",\"id\":\"43\"}\n"
-            "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"43\",\"reason\":\"context deadline exceeded\"}\n");
+            "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"43\",\"reason\":\"context deadline "
+            "exceeded\"}\n");
   auto sent = mock.requests_to("GET", "/api/notifications/stream");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(header(sent[0], "Last-Event-Id"), "41");
@@ -371,7 +379,8 @@ TEST_F(RunnerE2E, InterruptEndsAWatchCleanly) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> got = lines(r.out);
   ASSERT_EQ(got.size(), 3u) << r.out;
-  EXPECT_EQ(got[2], "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"2\",\"reason\":\"context canceled\"}");
+  EXPECT_EQ(got[2],
+            "{\"contract\":\"tarn.events.v1\",\"event\":\"stream_end\",\"id\":\"2\",\"reason\":\"context canceled\"}");
 }
 
 TEST_F(RunnerE2E, ServiceErrorsSetTheExitStatus) {
@@ -394,9 +403,13 @@ TEST_F(RunnerE2E, ServiceErrorsSetTheExitStatus) {
   for (const Case& c : cases) {
     bool read = std::string(c.method) == "GET";
     std::string path = read ? "/api/wishlists" : "/api/publishing/publications";
-    mock.script(json::Object{{"method", c.method}, {"path", path}, {"status", c.status}, {"body", c.body},
+    mock.script(json::Object{{"method", c.method},
+                             {"path", path},
+                             {"status", c.status},
+                             {"body", c.body},
                              {"headers", json::Object{{"X-Request-ID", "req-err"}}}});
-    ProcessResult r = read ? run({"wishlists", "list"}) : run({"publishing", "publications", "create", "--platform", "x"});
+    ProcessResult r =
+        read ? run({"wishlists", "list"}) : run({"publishing", "publications", "create", "--platform", "x"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.method << " " << c.status << ": " << r.err;
     EXPECT_EQ(r.out, "");
     Value e = envelope_error(r);

@@ -6,22 +6,19 @@
 
 #include "client/api_client.h"
 #include "testing/fake_transport.h"
-#include "testing/test_tokens.h"
 #include "testing/memory_credential_store.h"
+#include "testing/test_tokens.h"
 #include "util/environment.h"
 
-namespace tarn::client {
-
-using testing::FakeTransport;
-using testing::jwt_expiring_in;
+namespace tarn::testing {
 
 struct TestClient {
   static constexpr const char* kHost = "https://tarn.test";
 
   FakeTransport transport;
-  testing::MemoryCredentialStore store;
+  MemoryCredentialStore store;
   MapEnvironment env;
-  ApiClient client;
+  client::ApiClient client;
   std::string token = jwt_expiring_in(3600, "first");
 
   TestClient() {
@@ -40,13 +37,16 @@ struct TestClient {
 
   // The sign-in configuration and one refresh exchange that yields `new_token`.
   void expect_refresh(const std::string& new_token) {
-    transport.on("GET", url("/api/cli/config"),
-                 FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
-                                                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
-                                                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
-    transport.on("POST", "https://api.workos.com/user_management/authenticate",
-                 FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
+    transport.on(
+        "GET", url("/api/cli/config"),
+        FakeTransport::Reply::json(
+            200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
+                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
+                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
+    transport.on(
+        "POST", "https://api.workos.com/user_management/authenticate",
+        FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
   }
 };
 
-}  // namespace tarn::client
+}  // namespace tarn::testing
