@@ -19,6 +19,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target tarn_bench_linked tarn_charts_bench catalog_bench raster_bench
 	./bench/run $(BUILD)
 
 clean:

@@ -95,7 +95,7 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   }
   // g: the milestone registry and a project's progress.
   if (first == "achievements") return commands::run_achievements(app, ctx, rest);
-  // h: waiting for a job.
+  // h: durable background jobs.
   if (first == "jobs") return commands::run_jobs(app, ctx, rest);
   // i: pages and cards rendered as images by the service.
   if (first == "visuals") return commands::run_visuals(app, ctx, rest, clock);
@@ -111,7 +111,7 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "workflows") return commands::run_workflows(app, rest);
   if (first == "commands") return commands::run_commands(app, rest);
   if (first == "completion") return commands::run_completion(app, rest);
-  // m4: following an event stream.
+  // m4: notification and attention streams.
   if (first == "watch") return commands::run_watch(app, ctx, rest);
   // m5: the built-in capabilities operation.
   if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());

@@ -21,8 +21,8 @@ struct ProjectsCommand {
 Result<ProjectsCommand> parse_projects(const std::vector<std::string>& words);
 
 // The slug of the one project that `name` (trimmed) names: by identifier
-// exactly, or by slug or display name ignoring letter case. `organization`
-// fills the message when nothing matches.
+// exactly, or by slug or display name ignoring letter case. The message of
+// a miss names the context's organization.
 Result<std::string> match_project(const CliContext& context, const std::string& name);
 
 Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command);

@@ -6,6 +6,7 @@
 
 #include "json/parse.h"
 #include "support/child_process.h"
+#include "support/tarn_env.h"
 
 namespace tarn::e2e {
 
