@@ -33,6 +33,9 @@ TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {
        "/api/timeline?end_date=2025-03-12&granularity=day&product=p&start_date=2025-03-06", ""},
       {{"projects", "pick"}, "", "unknown projects command \"pick\""},
       {{"context", "--format", "yaml"}, "", "format must be json or markdown"},
+      // Diagnostics answer their own trailing "--help".
+      {{"diagnostics", "list", "--help"}, "", "use diagnostics get --path <audited API path>"},
+      {{"diagnostics", "get", "--host", kHost}, "", "diagnostics require exactly https://api.tarn.example"},
   };
   for (const Case& c : cases) {
     testing::TempDir dir;
