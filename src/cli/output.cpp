@@ -129,6 +129,8 @@ void append_csv_row(std::string& out, const json::Value& row, const std::vector<
     if (v == nullptr || v->is_null()) continue;
     if (v->is_string()) {
       append_csv_field(out, v->as_string());
+    } else if (v->is_number()) {
+      json::append_number(out, v->as_number());  // never needs quotes
     } else {
       cell.clear();
       json::encode(cell, *v, {false, true, false});
