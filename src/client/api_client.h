@@ -103,6 +103,12 @@ struct ApiClient {
   // "outcome_unknown".
   Error stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out);
 
+  // The HTTP request of an operation: its path on `host`, its headers and
+  // body, the bearer token, `accept`, the identity headers, and no time
+  // limit of its own (only the context's deadline applies).
+  HttpRequest operation_request(const OperationRequest& request, const std::string& token,
+                                std::string_view accept) const;
+
   // A usable access token: the stored one while it is valid for more than
   // the margin, else a refreshed one. `force` refreshes regardless.
   Result<std::string> access_token(const ContextPtr& ctx, bool force);

@@ -144,19 +144,7 @@ class EventStreamSink final : public ResponseSink {
 Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out) {
   auto token = access_token(ctx, false);
   if (!token) return token.error();
-  HttpRequest http;
-  http.method = request.method;
-  http.url = host + request.path;
-  http.timeout = Duration::zero();  // only the context's deadline applies
-  http.headers = request.headers;
-  http.headers.set("Authorization", "Bearer " + *token);
-  http.headers.set("Accept", "text/event-stream");
-  identify(http.headers);
-  if (request.has_body()) {
-    http.headers.set("Content-Type", request.content_type);
-    http.body = request.body;
-    http.body_source = request.body_source;
-  }
+  HttpRequest http = operation_request(request, *token, "text/event-stream");
 
   EventStreamSink sink(out);
   auto head = transport->send(ctx, http, sink);

@@ -93,6 +93,24 @@ Result<std::string> handoff(const std::string& request_url, const std::string& l
 
 }  // namespace
 
+HttpRequest ApiClient::operation_request(const OperationRequest& request, const std::string& token,
+                                         std::string_view accept) const {
+  HttpRequest http;
+  http.method = request.method;
+  http.url = host + request.path;
+  http.timeout = Duration::zero();
+  http.headers = request.headers;
+  http.headers.set("Authorization", "Bearer " + token);
+  http.headers.set("Accept", std::string(accept));
+  identify(http.headers);
+  if (request.has_body()) {
+    http.headers.set("Content-Type", request.content_type);
+    http.body = request.body;
+    http.body_source = request.body_source;
+  }
+  return http;
+}
+
 Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const OperationRequest& request,
                                            const std::string& output_path) {
   if (!starts_with(request.path, "/api/") || request.path.find("://") != std::string::npos) {
@@ -102,19 +120,7 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
   if (!token) return token.error();
   const bool read = request.method == "GET";
   for (int attempt = 0; attempt < 2; ++attempt) {
-    HttpRequest http;
-    http.method = request.method;
-    http.url = host + request.path;
-    http.timeout = Duration::zero();  // only the context's deadline applies
-    http.headers = request.headers;
-    http.headers.set("Authorization", "Bearer " + *token);
-    http.headers.set("Accept", "application/json");
-    identify(http.headers);
-    if (request.has_body()) {
-      http.headers.set("Content-Type", request.content_type);
-      http.body = request.body;
-      http.body_source = request.body_source;
-    }
+    HttpRequest http = operation_request(request, *token, "application/json");
 
     ExecuteSink sink(output_path);
     auto head = transport->send(ctx, http, sink);
