@@ -1,4 +1,4 @@
 #include "build_settings.h"
-#include "cli/entry.h"
+#include "program/entry.h"
 
-int main(int argc, char** argv) { return tarn::cli::entry(argc, argv, TARN_DEFAULT_HOST); }
+int main(int argc, char** argv) { return tarn::program::entry(argc, argv, TARN_DEFAULT_HOST); }

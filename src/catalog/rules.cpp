@@ -22,7 +22,7 @@ std::optional<std::string_view> lookup(const std::array<Pair, N>& table, std::st
   return std::nullopt;
 }
 
-// Routes served by dedicated commands, or not meant for customers at all.
+// Routes served by built-in commands, or not meant for customers at all.
 constexpr std::array<Pair, 23> kExcluded{{
     {"/api/cli/v1/agent-context", "Dedicated agent context"},
     {"/api/cli/v1/usage", "Dedicated usage reporting"},

@@ -1,17 +1,27 @@
 // What every command handler receives: the run's host, configuration,
-// credential store, service client and output streams.
+// credential store, service client, output streams, and the collaborators
+// that reach outside the process (the clock, the browser, the chart engine).
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "charts/script_engine.h"
+#include "cli/builtin_command.h"
 #include "client/api_client.h"
 #include "config/local_config.h"
 #include "credentials/store.h"
+#include "util/clock.h"
 #include "util/context.h"
 #include "util/environment.h"
+#include "util/url_opener.h"
 #include "util/writer.h"
 
 namespace tarn::cli {
+
+// Opens the chart engine; the real one loads the chart module.
+using ChartEngineOpener = std::function<Result<const charts::Engine*>()>;
 
 struct App {
   std::string host;
@@ -21,6 +31,19 @@ struct App {
   Writer& out;
   Writer& err;
   const Environment& env;
+  const Clock& clock = system_clock();
+  std::string default_host;  // the build's service host, used when none is configured
+  UrlOpener* opener = nullptr;  // the desktop browser; sign-in fails without one
+  ChartEngineOpener open_chart_engine = [] { return charts::module_engine(); };
+  CommandTable commands;  // the built-in commands, for the commands that describe them
+
+  std::optional<Result<const charts::Engine*>> opened_chart_engine;  // kept by chart_engine()
+
+  // The chart engine, opened on the first call.
+  Result<const charts::Engine*> chart_engine() {
+    if (!opened_chart_engine) opened_chart_engine = open_chart_engine();
+    return *opened_chart_engine;
+  }
 };
 
 }  // namespace tarn::cli

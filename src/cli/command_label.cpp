@@ -1,6 +1,5 @@
 #include "cli/command_label.h"
 
-#include "cli/native_commands.h"
 #include "util/strings.h"
 
 namespace tarn::cli {
@@ -17,20 +16,16 @@ std::size_t prefix_words(const std::vector<std::string>& words, std::string_view
   return parts.size();
 }
 
-const char* const kReadPhrases[] = {
-    "wishlists history", "wishlists geography", "steam traffic", "socials recent",
-    "radar mentions",    "timeline",            "data status",   "reddit summary",
-};
-
 }  // namespace
 
-std::string command_label(const std::vector<std::string>& words, std::span<const catalog::OperationName> catalog) {
+std::string command_label(const std::vector<std::string>& words, CommandTable commands,
+                          std::span<const catalog::OperationName> catalog) {
   std::string label = "unknown";
   std::size_t best = 0;
-  for (const NativeCommand& row : native_commands()) {
-    std::size_t n = prefix_words(words, row.command);
+  for (const BuiltinCommand::Listing* row : listed_commands(commands)) {
+    std::size_t n = prefix_words(words, row->command);
     if (n > best) {
-      label = row.id;
+      label = std::string(row->id);
       best = n;
     }
   }
@@ -46,8 +41,10 @@ std::string command_label(const std::vector<std::string>& words, std::span<const
     for (std::string_view alias : op.aliases) consider(op.id, alias);
   }
   if (label != "unknown") return label;
-  for (const char* phrase : kReadPhrases) {
-    if (prefix_words(words, phrase) > 0) return replace_all(phrase, " ", ".");
+  for (const BuiltinCommand& row : commands) {
+    for (std::string_view phrase : row.labels) {
+      if (prefix_words(words, phrase) > 0) return replace_all(phrase, " ", ".");
+    }
   }
   return label;
 }

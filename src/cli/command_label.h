@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "catalog/names.h"
+#include "cli/builtin_command.h"
 
 namespace tarn::cli {
 
-// The identifier of the longest built-in command or catalog name that the
-// words begin with (built-in commands first on a tie); else one of the
-// dedicated read phrases dotted ("wishlists.history"); else "unknown".
-std::string command_label(const std::vector<std::string>& words, std::span<const catalog::OperationName> catalog);
+// The identifier of the longest listed built-in command or catalog name
+// that the words begin with (built-in commands first on a tie); else a
+// row's label phrase dotted ("wishlists.history"); else "unknown".
+std::string command_label(const std::vector<std::string>& words, CommandTable commands,
+                          std::span<const catalog::OperationName> catalog);
 
 }  // namespace tarn::cli

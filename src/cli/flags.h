@@ -1,4 +1,4 @@
-// The option parser of the dedicated commands: one flag set per command,
+// The option parser of the built-in commands: one flag set per command,
 // named after it ("wishlists history"). Options take one or two dashes and
 // a value after "=" or as the next word (a switch only after "="). Parsing
 // stops at the first word that is not an option, or after "--". On an error

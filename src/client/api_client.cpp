@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "credentials/system_store.h"
 #include "json/parse.h"
 #include "util/strings.h"
@@ -57,28 +57,26 @@ Error response_error(const ResponseHead& head, std::string_view body) {
 }
 
 CommandError api_error(int status, std::string_view body, const Headers& headers) {
-  CommandError error;
+  std::string code;
   switch (status) {
-    case 400: case 422: error.code = "invalid_input"; break;
-    case 401: error.code = "unauthenticated"; break;
-    case 403: error.code = "forbidden"; break;
-    case 404: error.code = "not_found"; break;
-    case 409: case 412: error.code = "conflict"; break;
-    case 429: error.code = "rate_limited"; break;
-    case 503: error.code = "unavailable"; break;
-    default: error.code = "api_error"; break;
+    case 400: case 422: code = "invalid_input"; break;
+    case 401: code = "unauthenticated"; break;
+    case 403: code = "forbidden"; break;
+    case 404: code = "not_found"; break;
+    case 409: case 412: code = "conflict"; break;
+    case 429: code = "rate_limited"; break;
+    case 503: code = "unavailable"; break;
+    default: code = "api_error"; break;
   }
-  error.message = std::string(trim(body));
-  error.http_status = status;
-  error.request_id = headers.get("X-Request-Id");
-  error.retryable = status == 429 || status >= 500;
+  CommandError error(std::move(code), std::string(trim(body)),
+                     CommandErrorExtras().with_http_status(status).with_request_id(headers.get("X-Request-Id")).with_retryable(status == 429 || status >= 500));
   if (auto parsed = json::parse(body)) {
     error.details = *parsed;
     if (parsed->is_object()) {
       const json::Value* inner = parsed->find("error");
       if (inner != nullptr && inner->is_object()) {
-        if (const json::Value* code = inner->find("code"); code != nullptr && code->is_string()) {
-          error.code = std::string(code->as_string());
+        if (const json::Value* inner_code = inner->find("code"); inner_code != nullptr && inner_code->is_string()) {
+          error.code = std::string(inner_code->as_string());
         }
         if (const json::Value* message = inner->find("message"); message != nullptr && message->is_string()) {
           error.message = std::string(message->as_string());

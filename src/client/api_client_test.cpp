@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "testing/fake_transport.h"
 #include "testing/test_tokens.h"
 #include "testing/memory_credential_store.h"
@@ -155,7 +155,7 @@ TEST(RequestJsonTest, UnsuccessfulAnswers) {
     auto body = f.client.request_json(Context::background(), "GET", "/api/x");
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error().message(), c.message);
-    EXPECT_EQ(body.error().command_error(), nullptr);
+    EXPECT_EQ(find_command_error(body.error()), nullptr);
     EXPECT_EQ(f.transport.requests().size(), 1u);
   }
 }

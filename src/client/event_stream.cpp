@@ -1,5 +1,5 @@
 // Reading a server-sent event stream as newline-delimited JSON events.
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
@@ -150,7 +150,7 @@ Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, 
   auto head = transport->send(ctx, http, sink);
   if (!head && !sink.head_seen()) return head.error();
   if (head && sink.failed()) {
-    return Error::command(api_error(head->status, sink.error_body(), head->headers));
+    return to_error(api_error(head->status, sink.error_body(), head->headers));
   }
   if (head && sink.not_a_stream()) return Error::plain("operation did not return an event stream");
 
@@ -170,12 +170,9 @@ Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, 
                                              {"reason", ended.message()}});
     return out.write(json::compact_html_line(end));
   }
-  CommandError cut;
-  cut.code = "outcome_unknown";
-  cut.message = "Stream ended before completion; inspect the thread or resource before sending again";
-  cut.retryable = false;
-  cut.details = json::Object{{"last_event_id", sink.reader().last_id()}};
-  return Error::command(std::move(cut));
+  return command_error("outcome_unknown",
+                       "Stream ended before completion; inspect the thread or resource before sending again",
+                       CommandErrorExtras().with_details(json::Object{{"last_event_id", sink.reader().last_id()}}));
 }
 
 }  // namespace tarn::client

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "testing/test_client.h"
 #include "json/encode.h"
@@ -81,7 +81,7 @@ TEST(EventStream, ACutWriteIsOutcomeUnknown) {
   post.body = "{}";
   Error e = t.client.stream(ctx, post, out);
   ASSERT_TRUE(e);
-  const CommandError* ce = e.command_error();
+  const CommandError* ce = find_command_error(e);
   ASSERT_NE(ce, nullptr);
   EXPECT_EQ(ce->code, "outcome_unknown");
   EXPECT_EQ(ce->message, "Stream ended before completion; inspect the thread or resource before sending again");
@@ -97,9 +97,9 @@ TEST(EventStream, Failures) {
     t.transport.on("GET", t.url("/api/s"), limited);
     StringWriter out;
     Error e = t.client.stream(Context::background(), get("/api/s"), out);
-    ASSERT_NE(e.command_error(), nullptr);
-    EXPECT_EQ(e.command_error()->code, "rate_limited");
-    EXPECT_TRUE(e.command_error()->retryable);
+    ASSERT_NE(find_command_error(e), nullptr);
+    EXPECT_EQ(find_command_error(e)->code, "rate_limited");
+    EXPECT_TRUE(find_command_error(e)->retryable);
   }
   {
     TestClient t;

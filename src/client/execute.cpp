@@ -1,7 +1,7 @@
 // The generic request of the operation runner.
 #include <memory>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "client/stream_output.h"
 #include "json/encode.h"
@@ -68,12 +68,8 @@ class ExecuteSink final : public ResponseSink {
 };
 
 Error outcome_unknown_transport(const Error& cause) {
-  CommandError e;
-  e.code = "outcome_unknown";
-  e.message = "Transport failed; inspect the resource before repeating the write";
-  e.retryable = false;
-  e.details = json::Object{{"cause", cause.message()}};
-  return Error::command(std::move(e));
+  return command_error("outcome_unknown", "Transport failed; inspect the resource before repeating the write",
+                       CommandErrorExtras().with_details(json::Object{{"cause", cause.message()}}));
 }
 
 // The handoff document for a redirect to an https page outside the
@@ -140,8 +136,7 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
       if (!digest) return digest.error();
       ExecuteResponse saved;
       saved.headers = head->headers;
-      saved.headers.set(kSavedOutputHeader, output_path);
-      saved.headers.set(kSavedSha256Header, *digest);
+      saved.saved = SavedFile{output_path, std::move(*digest)};
       return saved;
     }
     if (sink.too_large()) {
@@ -152,9 +147,9 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     if (read && status >= 300 && status <= 399 && !location.empty()) {
       auto document = handoff(http.url, location);
       if (!document) return document.error();
-      return ExecuteResponse{std::move(*document), head->headers};
+      return ExecuteResponse{std::move(*document), head->headers, std::nullopt};
     }
-    if (head->ok()) return ExecuteResponse{std::move(sink.body()), head->headers};
+    if (head->ok()) return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt};
     if (read && status == 401 && attempt == 0 && env_token().empty()) {
       token = access_token(ctx, true);
       if (!token) return token.error();
@@ -163,7 +158,7 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     CommandError failure = api_error(status, sink.body(), head->headers);
     // A write is never repeated automatically, so it is never reported as retryable.
     if (!read) failure.retryable = false;
-    return Error::command(std::move(failure));
+    return to_error(std::move(failure));
   }
   return Error::plain("Tarn API request was not attempted");  // not reached
 }

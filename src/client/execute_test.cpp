@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "testing/test_client.h"
 #include "json/encode.h"
@@ -89,7 +89,7 @@ TEST(Execute, ServiceErrors) {
     t.transport.on(c.method, t.url("/api/x"), reply);
     auto got = t.client.execute(Context::background(), request(c.method, "/api/x"));
     ASSERT_FALSE(got);
-    const CommandError* e = got.error().command_error();
+    const CommandError* e = find_command_error(got.error());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->code, c.code) << c.method << " " << c.status;
     EXPECT_EQ(e->retryable, c.retryable) << c.method << " " << c.status;
@@ -104,7 +104,7 @@ TEST(Execute, TransportFailureOfAWriteIsOutcomeUnknown) {
   t.transport.on("POST", t.url("/api/x"), Reply::transport_failure("connection reset by peer"));
   auto write = t.client.execute(Context::background(), request("POST", "/api/x", "{}"));
   ASSERT_FALSE(write);
-  const CommandError* e = write.error().command_error();
+  const CommandError* e = find_command_error(write.error());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->code, "outcome_unknown");
   EXPECT_EQ(e->message, "Transport failed; inspect the resource before repeating the write");
@@ -114,15 +114,15 @@ TEST(Execute, TransportFailureOfAWriteIsOutcomeUnknown) {
   t.transport.on("GET", t.url("/api/x"), Reply::transport_failure("connection reset by peer"));
   auto read = t.client.execute(Context::background(), request("GET", "/api/x"));
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().command_error(), nullptr);
+  EXPECT_EQ(find_command_error(read.error()), nullptr);
   EXPECT_EQ(read.error().message(), "connection reset by peer");
 
   // A deadline that passes while waiting names the deadline in the cause.
   ContextPtr ended = Context::with_timeout(Context::background(), std::chrono::nanoseconds(1));
   auto late = t.client.execute(ended, request("PUT", "/api/x", "{}"));
   ASSERT_FALSE(late);
-  ASSERT_NE(late.error().command_error(), nullptr);
-  EXPECT_EQ(json::compact(*late.error().command_error()->details), R"({"cause":"context deadline exceeded"})");
+  ASSERT_NE(find_command_error(late.error()), nullptr);
+  EXPECT_EQ(json::compact(*find_command_error(late.error())->details), R"({"cause":"context deadline exceeded"})");
 }
 
 TEST(Execute, AnAnswerCutWhileReadingIsOutcomeUnknownForWrites) {
@@ -132,15 +132,15 @@ TEST(Execute, AnAnswerCutWhileReadingIsOutcomeUnknownForWrites) {
   t.transport.on("POST", t.url("/api/x"), reply);
   auto write = t.client.execute(Context::background(), request("POST", "/api/x", "{}"));
   ASSERT_FALSE(write);
-  ASSERT_NE(write.error().command_error(), nullptr);
-  EXPECT_EQ(write.error().command_error()->code, "outcome_unknown");
-  EXPECT_EQ(json::compact(*write.error().command_error()->details), R"({"cause":"unexpected EOF"})");
+  ASSERT_NE(find_command_error(write.error()), nullptr);
+  EXPECT_EQ(find_command_error(write.error())->code, "outcome_unknown");
+  EXPECT_EQ(json::compact(*find_command_error(write.error())->details), R"({"cause":"unexpected EOF"})");
 
   t.transport.on("GET", t.url("/api/x"), reply);
   auto read = t.client.execute(Context::background(), request("GET", "/api/x"));
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().message(), "unexpected EOF");
-  EXPECT_EQ(read.error().command_error(), nullptr);
+  EXPECT_EQ(find_command_error(read.error()), nullptr);
 }
 
 TEST(Execute, ReadsRetryOnceAfter401WritesNever) {
@@ -158,7 +158,7 @@ TEST(Execute, ReadsRetryOnceAfter401WritesNever) {
   w.transport.on("POST", w.url("/api/x"), Reply::text(401, "expired"));
   auto write = w.client.execute(Context::background(), request("POST", "/api/x", "{}"));
   ASSERT_FALSE(write);
-  EXPECT_EQ(write.error().command_error()->code, "unauthenticated");
+  EXPECT_EQ(find_command_error(write.error())->code, "unauthenticated");
   EXPECT_EQ(w.transport.requests().size(), 1u);
 
   TestClient e;
@@ -166,7 +166,7 @@ TEST(Execute, ReadsRetryOnceAfter401WritesNever) {
   e.transport.on("GET", e.url("/api/x"), Reply::text(401, "expired"));
   auto env_token = e.client.execute(Context::background(), request("GET", "/api/x"));
   ASSERT_FALSE(env_token);
-  EXPECT_EQ(env_token.error().command_error()->http_status, 401);
+  EXPECT_EQ(find_command_error(env_token.error())->http_status, 401);
   EXPECT_EQ(e.transport.requests().size(), 1u);
 }
 
@@ -208,7 +208,7 @@ TEST(Execute, RedirectsOfReadsBecomeHandoffs) {
   t.transport.on("POST", t.url("/api/x"), reply);
   auto write = t.client.execute(Context::background(), request("POST", "/api/x", "{}"));
   ASSERT_FALSE(write);
-  EXPECT_EQ(write.error().command_error()->http_status, 303);
+  EXPECT_EQ(find_command_error(write.error())->http_status, 303);
 }
 
 TEST(Execute, AnswersOver64MiBAreRefused) {
@@ -220,8 +220,8 @@ TEST(Execute, AnswersOver64MiBAreRefused) {
   t.transport.on("GET", t.url("/api/big"), reply);
   auto got = t.client.execute(Context::background(), request("GET", "/api/big"));
   ASSERT_FALSE(got);
-  ASSERT_NE(got.error().command_error(), nullptr);
-  EXPECT_EQ(got.error().command_error()->code, "response_too_large");
+  ASSERT_NE(find_command_error(got.error()), nullptr);
+  EXPECT_EQ(find_command_error(got.error())->code, "response_too_large");
   EXPECT_EQ(got.error().message(), "Tarn response exceeded 64 MiB; reduce the date range or page size");
 
   reply.chunks.pop_back();  // exactly 64 MiB passes
@@ -242,8 +242,9 @@ TEST(Execute, DownloadsStreamToANewFile) {
   auto got = t.client.execute(Context::background(), request("GET", "/api/export"), path);
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ(got->body, "");
-  EXPECT_EQ(got->headers.get(kSavedOutputHeader), path);
-  EXPECT_EQ(got->headers.get("X-Tarn-Cli-Sha256"), "492d5ea496056f1a6a6592241032fab764c321596317930b4fa0e1e8bc3b7470");
+  ASSERT_TRUE(got->saved);
+  EXPECT_EQ(got->saved->path, path);
+  EXPECT_EQ(got->saved->sha256, "492d5ea496056f1a6a6592241032fab764c321596317930b4fa0e1e8bc3b7470");
   EXPECT_EQ(read(path), "a,b\n1,2\n");
 
   // The file exists now: refused, and left as it was.
@@ -273,7 +274,7 @@ TEST(Execute, DownloadsStreamToANewFile) {
   const std::string other = dir.file("other");
   EXPECT_EQ(t.client.execute(Context::background(), request("GET", "/api/export"), other)->body, "{}");
   EXPECT_EQ(t.client.execute(Context::background(), request("GET", "/api/export"), other)->body, "raw");
-  EXPECT_EQ(t.client.execute(Context::background(), request("GET", "/api/export"), other).error().command_error()->code,
+  EXPECT_EQ(find_command_error(t.client.execute(Context::background(), request("GET", "/api/export"), other).error())->code,
             "not_found");
   EXPECT_FALSE(exists(other));
 }

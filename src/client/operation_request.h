@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,6 @@
 #include "util/error.h"
 
 namespace tarn::client {
-
-// Added to the response headers of execute() when it saved the body to a
-// file; they never go over the wire.
-inline constexpr std::string_view kSavedOutputHeader = "X-Tarn-CLI-Saved-Output";
-inline constexpr std::string_view kSavedSha256Header = "X-Tarn-CLI-SHA256";
 
 // The largest answer execute() holds in memory.
 inline constexpr std::size_t kExecuteBodyLimit = 64 * 1024 * 1024;
@@ -32,9 +28,16 @@ struct OperationRequest {
   bool has_body() const { return !body.empty() || static_cast<bool>(body_source); }
 };
 
+// The file execute() wrote an answer to.
+struct SavedFile {
+  std::string path;
+  std::string sha256;  // of the bytes written, lower-case hex
+};
+
 struct ExecuteResponse {
   std::string body;  // empty when the body went to a file
-  Headers headers;   // with the saved-output markers when it did
+  Headers headers;
+  std::optional<SavedFile> saved;  // set when the body went to a file
 };
 
 }  // namespace tarn::client

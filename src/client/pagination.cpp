@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "json/encode.h"
 #include "json/parse.h"

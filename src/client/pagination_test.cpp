@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "client/api_client.h"
 #include "testing/test_client.h"
 #include "json/encode.h"
@@ -113,7 +113,9 @@ TEST(AllPages, Failures) {
   };
   for (const Case& c : cases) {
     TestClient t;
-    // Every page of one case answers the same route, whatever its query.
+    // Every page of one case answers the same route, whatever its query, so
+    // most of these stubs stay unused.
+    t.transport.allow_unused_stubs();
     auto answers = std::make_shared<std::vector<std::string>>(c.pages);
     auto next = std::make_shared<std::size_t>(0);
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
@@ -125,7 +127,7 @@ TEST(AllPages, Failures) {
     auto merged = t.client.all_pages(Context::background(), c.path);
     ASSERT_FALSE(merged) << c.name;
     EXPECT_EQ(merged.error().message(), c.message) << c.name;
-    const CommandError* e = merged.error().command_error();
+    const CommandError* e = find_command_error(merged.error());
     EXPECT_EQ(e == nullptr ? "" : e->code, std::string(c.code)) << c.name;
   }
 }

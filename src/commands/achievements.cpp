@@ -6,7 +6,7 @@
 #include "achievements/milestones.h"
 #include "cli/flags.h"
 #include "cli/output.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/query_string.h"

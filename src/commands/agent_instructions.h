@@ -13,6 +13,6 @@ namespace tarn::commands {
 // The bootstrap document, ending with a single newline.
 std::string_view agent_instructions();
 
-Error run_agent(cli::App& app, const std::vector<std::string>& words);
+Error run_agent(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -75,7 +75,7 @@ bool printable(std::string_view text) {
   return true;
 }
 
-Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
+Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   client::ApiClient& client = *app.client;
   if (!client.env_token().empty()) return Error::plain("unset TARN_TOKEN before logging in");
   auto config = client.public_config(ctx);
@@ -100,7 +100,8 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, co
 
   if (auto err = app.out.write("Open " + verification_url + "\nConfirm code: " + device->user_code + "\n")) return err;
   if (!options.no_open) {
-    if (auto err = effects.opener->open(verification_url)) {
+    Error err = app.opener != nullptr ? app.opener->open(verification_url) : Error::plain("no URL opener");
+    if (err) {
       (void)app.err.write("Could not open a browser automatically: " + err.message() + "\n");
     }
   }
@@ -115,7 +116,7 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, co
   seconds interval(device->interval);
   std::optional<client::TokenResponse> tokens;
   while (Clock::now() < deadline) {
-    if (auto err = effects.wait(polling, interval)) return ended(err);
+    if (auto err = app.clock.sleep_for(polling, interval)) return ended(err);
     client::TokenExchange exchange = client.exchange_token_once(
         polling, config->token_endpoint,
         {{"grant_type", kDeviceGrant}, {"device_code", device->device_code}, {"client_id", config->workos_client_id}});
@@ -207,16 +208,9 @@ Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& er
   return options;
 }
 
-AuthEffects desktop_auth_effects(UrlOpener& opener) {
-  AuthEffects effects;
-  effects.opener = &opener;
-  effects.wait = [](const ContextPtr& ctx, std::chrono::seconds wait) { return ctx->sleep_for(wait); };
-  return effects;
-}
-
-Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects) {
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   switch (options.action) {
-    case AuthOptions::Action::Login: return login(app, ctx, options, effects);
+    case AuthOptions::Action::Login: return login(app, ctx, options);
     case AuthOptions::Action::Status: return status(app, ctx);
     case AuthOptions::Action::Refresh: return refresh(app, ctx);
     case AuthOptions::Action::Logout: return logout(app, ctx, options);
@@ -227,8 +221,7 @@ Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options,
 Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   auto options = parse_auth(words, app.err);
   if (!options) return options.error();
-  DesktopUrlOpener opener;
-  return run_auth(app, ctx, *options, desktop_auth_effects(opener));
+  return run_auth(app, ctx, *options);
 }
 
 }  // namespace tarn::commands

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/app.h"
-#include "commands/url_opener.h"
+#include "util/url_opener.h"
 #include "util/context.h"
 #include "util/error.h"
 #include "util/writer.h"
@@ -26,19 +26,11 @@ struct AuthOptions {
 // Parses the words after `auth`; flag errors and usage go to `err`.
 Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& err);
 
-// What sign-in does to the world besides HTTP: the browser, and the waits
-// between polls (which end early, with the context's error, when `ctx` does).
-struct AuthEffects {
-  UrlOpener* opener = nullptr;
-  std::function<Error(const ContextPtr& ctx, std::chrono::seconds wait)> wait;
-};
+// Sign-in opens the browser through the App's URL opener and waits between
+// polls on the App's clock.
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options);
 
-// The real browser and the real clock.
-AuthEffects desktop_auth_effects(UrlOpener& opener);
-
-Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options, const AuthEffects& effects);
-
-// The dispatcher's entry: parse, then run with the desktop's URL opener.
+// Parse, then run.
 Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

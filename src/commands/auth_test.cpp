@@ -31,6 +31,18 @@ class RecordingOpener final : public UrlOpener {
   }
 };
 
+// Waits are remembered and pass at once, unless a test sets how to wait.
+class RecordingClock final : public Clock {
+ public:
+  mutable std::vector<seconds> waits;
+  std::function<Error(const ContextPtr&, seconds)> wait;
+  std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+  Error sleep_for(const ContextPtr& ctx, std::chrono::nanoseconds d) const override {
+    waits.push_back(std::chrono::duration_cast<seconds>(d));
+    return wait ? wait(ctx, std::chrono::duration_cast<seconds>(d)) : ctx->err();
+  }
+};
+
 struct AuthFixture {
   testing::TempDir dir;
   MapEnvironment env;
@@ -39,10 +51,10 @@ struct AuthFixture {
   client::ApiClient api;
   StringWriter out;
   StringWriter err;
-  cli::App app{kHost, {}, &store, &api, out, err, env};
   RecordingOpener opener;
-  std::vector<seconds> waits;
-  AuthEffects effects;
+  RecordingClock clock;
+  std::vector<seconds>& waits = clock.waits;
+  cli::App app{kHost, {}, &store, &api, out, err, env, clock, kHost, &opener};
   ContextPtr ctx = Context::with_cancel(Context::background());
 
   AuthFixture() {
@@ -53,13 +65,7 @@ struct AuthFixture {
     api.env = &env;
     api.identity_api_host = "api.workos.com";
     api.version = "test";
-    effects.opener = &opener;
-    // Waits pass at once, but are remembered.
-    effects.wait = [this](const ContextPtr& c, seconds wait) {
-      waits.push_back(wait);
-      return c->err();
-    };
-    transport.on("GET", std::string(kHost) + "/api/cli/config",
+    transport.offer("GET", std::string(kHost) + "/api/cli/config",
                  FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
                                                  R"("device_authorization_endpoint":")" + std::string(kDevice) +
                                                  R"(","token_endpoint":")" + kToken + R"("})"));
@@ -83,7 +89,7 @@ struct AuthFixture {
   Error run(std::vector<std::string> words) {
     auto options = parse_auth(words, err);
     if (!options) return options.error();
-    return run_auth(app, ctx, *options, effects);
+    return run_auth(app, ctx, *options);
   }
 };
 
@@ -227,7 +233,7 @@ TEST(LoginTest, InterruptWhileWaitingEndsWithTheContextError) {
 TEST(LoginTest, ExpiryOfTheDeviceCodeIsReportedAsSuch) {
   AuthFixture f;
   f.device_answer(200, R"({"device_code":"dc","user_code":"U","verification_uri":"https://auth.test/a","expires_in":1,"interval":1})");
-  f.effects.wait = [](const ContextPtr& c, seconds wait) { return c->sleep_for(wait + seconds(1)); };
+  f.clock.wait = [](const ContextPtr& c, seconds wait) { return c->sleep_for(wait + seconds(1)); };
   EXPECT_EQ(f.run({"login", "--no-open"}).message(), "authorization expired; run `tarn auth login` again");
 }
 
@@ -305,6 +311,7 @@ TEST(LogoutTest, UnreachableService) {
   for (bool local_only : {false, true}) {
     SCOPED_TRACE(local_only);
     AuthFixture f;
+    if (local_only) f.transport.allow_unused_stubs();  // a local logout asks the service nothing
     f.store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
     f.transport.on("POST", std::string(kHost) + "/api/cli/v1/logout",
                    FakeTransport::Reply::transport_failure("Post \"https://tarn.test/api/cli/v1/logout\": refused"));

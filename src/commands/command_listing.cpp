@@ -1,6 +1,5 @@
 #include "commands/command_listing.h"
 
-#include "cli/native_commands.h"
 #include "commands/operation_texts.h"
 #include "json/encode.h"
 #include "util/strings.h"
@@ -58,7 +57,7 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
   return options;
 }
 
-std::string command_listing(const ListingOptions& options) {
+std::string command_listing(const ListingOptions& options, cli::CommandTable commands) {
   // The catalog's entries come pre-encoded, so the document is laid out here
   // exactly as the encoder lays out an indented object: keys in sorted order,
   // two blanks per level, one element per line, "[]" for an empty list.
@@ -67,8 +66,8 @@ std::string command_listing(const ListingOptions& options) {
     operations += operations.empty() ? "\n    " : ",\n    ";
     append_nested(operations, text, "    ");
   };
-  for (const cli::NativeCommand& row : cli::native_commands()) {
-    if (listed(options, row.id, row.effect)) add(unterminated_indented(row.to_json()));
+  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
+    if (listed(options, row->id, row->effect)) add(unterminated_indented(row->to_json()));
   }
   for (const OperationTexts& op : operation_texts()) {
     if (listed(options, op.id, op.effect)) add(options.full ? op.record : op.summary);
@@ -84,10 +83,10 @@ std::string command_listing(const ListingOptions& options) {
   return out;
 }
 
-Error run_commands(cli::App& app, const std::vector<std::string>& words) {
+Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
   Result<ListingOptions> options = parse_listing_options(words);
   if (!options) return options.error();
-  return app.out.write(command_listing(*options));
+  return app.out.write(command_listing(*options, app.commands));
 }
 
 }  // namespace tarn::commands

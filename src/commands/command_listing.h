@@ -24,9 +24,9 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
 // The listing document as written (indented, keys of the listing and of
 // summaries sorted, records in field order, final newline): built-in rows
 // as full records in table order, then catalog operations in id order.
-std::string command_listing(const ListingOptions& options);
+std::string command_listing(const ListingOptions& options, cli::CommandTable commands);
 
 // Parse, then write the listing.
-Error run_commands(cli::App& app, const std::vector<std::string>& words);
+Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

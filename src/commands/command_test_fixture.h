@@ -34,8 +34,8 @@ struct CommandFixture {
   client::ApiClient api;
   StringWriter out;
   StringWriter err;
-  cli::App app{kTestHost, {}, &store, &api, out, err, env};
   FixedClock clock{test_now()};
+  cli::App app{kTestHost, {}, &store, &api, out, err, env, clock};
   ContextPtr ctx = Context::with_cancel(Context::background());
 
   CommandFixture() {

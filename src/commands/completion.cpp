@@ -1,7 +1,6 @@
 #include "commands/completion.h"
 
 #include "catalog/names.h"
-#include "cli/native_commands.h"
 
 namespace tarn::commands {
 
@@ -59,9 +58,9 @@ std::string fish_script(const std::vector<std::string>& phrases) {
 
 }  // namespace
 
-std::vector<std::string> command_phrases() {
+std::vector<std::string> command_phrases(cli::CommandTable commands) {
   std::vector<std::string> phrases;
-  for (cli::NativeCommand& row : cli::native_commands()) phrases.push_back(std::move(row.command));
+  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) phrases.emplace_back(row->command);
   for (const catalog::OperationName& op : catalog::operation_names()) phrases.emplace_back(op.command);
   return phrases;
 }
@@ -73,9 +72,9 @@ std::optional<std::string> completion_script(std::string_view shell, const std::
   return std::nullopt;
 }
 
-Error run_completion(cli::App& app, const std::vector<std::string>& words) {
+Error run_completion(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
   if (words.size() != 1) return Error::plain("usage: tarn completion bash|zsh|fish");
-  std::optional<std::string> script = completion_script(words[0], command_phrases());
+  std::optional<std::string> script = completion_script(words[0], command_phrases(app.commands));
   if (!script) return Error::plain("supported shells: bash, zsh, fish");
   return app.out.write(*script);
 }

@@ -14,11 +14,11 @@ namespace tarn::commands {
 
 // The command words of every built-in command in table order, then of every
 // catalog operation in identifier order; repeats are kept.
-std::vector<std::string> command_phrases();
+std::vector<std::string> command_phrases(cli::CommandTable commands);
 
 // The script for `shell` ("bash", "zsh" or "fish"), or nothing for another name.
 std::optional<std::string> completion_script(std::string_view shell, const std::vector<std::string>& phrases);
 
-Error run_completion(cli::App& app, const std::vector<std::string>& words);
+Error run_completion(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -3,7 +3,7 @@
 #include "cli/flags.h"
 #include "commands/data_envelope.h"
 #include "commands/date_range.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "util/query_string.h"
 #include "util/quote.h"
 #include "util/strings.h"
@@ -52,7 +52,8 @@ Error get_and_write(cli::App& app, const ContextPtr& ctx, const Clock& clock, co
 
 }  // namespace
 
-Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty()) return Error::plain("usage: tarn wishlists history|geography");
   const std::string& sub = words[0];
   std::string label = "wishlists " + sub;
@@ -77,7 +78,8 @@ Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   return Error::plain("unknown wishlists command " + quote(sub));
 }
 
-Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] != "traffic") {
     return Error::plain("usage: tarn steam traffic [--project slug] [--days N | --from date --to date]");
   }
@@ -104,7 +106,8 @@ Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
                              clock);
 }
 
-Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] != "recent") {
     return Error::plain("usage: tarn socials recent [--project slug] [--days N] [--platform name] [--limit N]");
   }
@@ -135,7 +138,8 @@ Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::s
   return get_and_write(app, ctx, clock, label, *scope, "/api/socials/events-page", query);
 }
 
-Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] != "mentions") {
     return Error::plain("usage: tarn radar mentions [--project slug] [--days N] [--source name] [--limit N]");
   }
@@ -160,7 +164,8 @@ Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
   return get_and_write(app, ctx, clock, label, *scope, "/api/radar/mentions", query);
 }
 
-Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   const std::string label = "timeline";
   cli::FlagSet flags(label);
   std::string project;
@@ -176,7 +181,8 @@ Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::
   return get_and_write(app, ctx, clock, label, *scope, "/api/timeline", query);
 }
 
-Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] != "status") return Error::plain("usage: tarn data status [--project slug]");
   const std::string label = "data status";
   cli::FlagSet flags(label);
@@ -188,7 +194,8 @@ Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
   return get_and_write(app, ctx, clock, label, *scope, "/api/integrations/summary", {{"product", scope->project}});
 }
 
-Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] != "summary") return Error::plain("usage: tarn reddit summary [--project slug]");
   const std::string label = "reddit summary";
   cli::FlagSet flags(label);

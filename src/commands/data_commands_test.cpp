@@ -10,7 +10,7 @@
 namespace tarn::commands {
 namespace {
 
-using Runner = Error (*)(cli::App&, const ContextPtr&, const std::vector<std::string>&, const Clock&);
+using Runner = Error (*)(cli::App&, const ContextPtr&, const std::vector<std::string>&);
 
 TEST(DataEnvelopeTest, EmbedsTheAnswerUnchanged) {
   DataEnvelope envelope{"wishlists history", "my-game", "2025-03-06", "2025-03-12",
@@ -124,7 +124,7 @@ TEST(DataCommandsTest, RequestsAndRefusals) {
     CommandFixture f;
     if (c.selected) f.select_project("my-game");
     for (const std::string& url : c.urls) f.answer(url, 200, R"({"ok":true})");
-    Error e = c.run(f.app, f.ctx, c.words, f.clock);
+    Error e = c.run(f.app, f.ctx, c.words);
     EXPECT_EQ(e ? e.message() : std::string(), c.message) << c.name;
     EXPECT_EQ(f.requested(), c.urls) << c.name;
     if (e) {
@@ -140,7 +140,7 @@ TEST(DataCommandsTest, SteamTrafficJoinsBothAnswers) {
            R"({"v":1})");
   f.answer("/api/traffic/impressions?end_date=2025-03-12&granularity=day&product=my-game&start_date=2025-03-06", 200,
            R"({"i":2})");
-  ASSERT_FALSE(run_steam(f.app, f.ctx, {"traffic"}, f.clock));
+  ASSERT_FALSE(run_steam(f.app, f.ctx, {"traffic"}));
   auto doc = json::parse(f.out.text());
   ASSERT_TRUE(doc);
   EXPECT_EQ(json::encode(*doc->find("data")), R"({"impressions":{"i":2},"visits":{"v":1}})");
@@ -152,7 +152,7 @@ TEST(DataCommandsTest, AFailedFirstRequestEndsTheCommand) {
   f.select_project("my-game");
   f.answer("/api/traffic/visits?end_date=2025-03-12&granularity=day&product=my-game&start_date=2025-03-06", 404,
            "  project missing \n");
-  Error e = run_steam(f.app, f.ctx, {"traffic"}, f.clock);
+  Error e = run_steam(f.app, f.ctx, {"traffic"});
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message(), "Tarn API 404 Not Found: project missing");
   EXPECT_EQ(f.transport.requests().size(), 1u);

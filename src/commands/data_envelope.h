@@ -1,4 +1,4 @@
-// The document of the dedicated read commands (contract "tarn.cli.v1"): the
+// The document of the built-in read commands (contract "tarn.cli.v1"): the
 // service's answer as it came, with the project, the date range and where
 // and when the answer was obtained.
 #pragma once

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "cli/flags.h"
 #include "cli/output.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "json/parse.h"
 #include "util/duration.h"
 #include "util/query_string.h"
@@ -30,11 +30,9 @@ constexpr JobKind kJobKinds[] = {
 };
 
 Error structured(std::string code, std::string message, std::optional<json::Value> details = std::nullopt) {
-  CommandError e;
-  e.code = std::move(code);
-  e.message = std::move(message);
-  e.details = std::move(details);
-  return Error::command(std::move(e));
+  CommandErrorExtras extras;
+  extras.details = std::move(details);
+  return command_error(std::move(code), std::move(message), std::move(extras));
 }
 
 }  // namespace

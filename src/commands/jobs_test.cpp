@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
@@ -58,8 +58,8 @@ TEST(RunJobs, WaitsUntilTerminal) {
   j.t.transport.on("GET", url, Reply::json(200, R"({"status":"running"})"));
   j.t.transport.on("GET", url, Reply::json(200, R"({"status":"Failed","n":12345678901234567890})"));
   Error e = j.run({"get", "j 1", "--kind", "socials", "--wait", "--interval", "100ms"});
-  ASSERT_NE(e.command_error(), nullptr);
-  EXPECT_EQ(e.command_error()->code, "job_failed");
+  ASSERT_NE(find_command_error(e), nullptr);
+  EXPECT_EQ(find_command_error(e)->code, "job_failed");
   EXPECT_EQ(e.message(), "Job finished with status failed");
   EXPECT_EQ(j.out.text(), R"({
   "contract": "tarn.jobs.v1",
@@ -139,12 +139,13 @@ TEST(RunJobs, Outcomes) {
   };
   for (const Case& c : cases) {
     Jobs j;
+    j.t.transport.allow_unused_stubs();  // a wait may end before every answer is read
     const std::string url = j.t.url("/api/quill/batch?id=b1&product=my-game");
     for (const std::string& a : c.answers) j.t.transport.on("GET", url, Reply::json(200, a));
     if (c.answers.empty()) j.t.transport.on("GET", url, Reply::text(404, "gone"));
     Error e = j.run(c.words);
     EXPECT_EQ(e.message(), c.error) << c.name;
-    const CommandError* ce = e.command_error();
+    const CommandError* ce = find_command_error(e);
     EXPECT_EQ(ce == nullptr ? "" : ce->code, std::string(c.code)) << c.name;
     EXPECT_EQ(!j.out.text().empty(), c.document) << c.name;
     if (std::string(c.code) == "wait_timeout") {

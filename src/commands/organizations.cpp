@@ -1,6 +1,6 @@
 #include "commands/organizations.h"
 
-#include "commands/cli_context.h"
+#include "commands/session_document.h"
 #include "config/local_config.h"
 #include "json/fields.h"
 #include "json/fold_lookup.h"
@@ -107,7 +107,7 @@ Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization
 
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
   if (command.action == OrganizationsCommand::Action::Current) {
-    auto fetched = fetch_context(app, ctx);
+    auto fetched = fetch_session_document(app, ctx);
     if (!fetched) return fetched.error();
     return app.out.write(json::indent_raw(fetched->raw));
   }
@@ -129,7 +129,7 @@ Error run_organizations(cli::App& app, const ContextPtr& ctx, const Organization
   app.config.set_project(app.host, "");
   if (auto err = config::save_local_config(app.env, app.config)) return err;
 
-  auto fetched = fetch_context(app, ctx);
+  auto fetched = fetch_session_document(app, ctx);
   if (!fetched) return fetched.error();
   if (fetched->context.organization_id != target->id) {
     return Error::plain("provider session did not resolve the requested organization; project preference was cleared");

@@ -128,6 +128,7 @@ TEST(OrganizationSwitchTest, RefusalsBeforeTheExchange) {
   };
   for (const Case& c : cases) {
     SwitchFixture f;
+    f.transport.allow_unused_stubs();  // refused before the exchange that the fixture offers
     if (*c.env_token != '\0') f.env.set("TARN_TOKEN", c.env_token);
     f.store.sessions[kTestHost].refresh_token = c.refresh;
     Error e = run_organizations(f.app, f.ctx, c.words);

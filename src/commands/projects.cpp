@@ -29,7 +29,7 @@ Result<ProjectsCommand> parse_projects(const std::vector<std::string>& words) {
   return command;
 }
 
-Result<std::string> match_project(const CliContext& context, const std::string& name) {
+Result<std::string> match_project(const SessionDocument& context, const std::string& name) {
   std::string wanted(trim(name));
   std::vector<std::string> slugs;
   for (const CliProject& p : context.projects) {
@@ -50,7 +50,7 @@ Result<std::string> match_project(const CliContext& context, const std::string& 
 Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command) {
   switch (command.action) {
     case ProjectsCommand::Action::List: {
-      auto fetched = fetch_context(app, ctx);
+      auto fetched = fetch_session_document(app, ctx);
       if (!fetched) return fetched.error();
       return app.out.write(json::indent_raw(fetched->raw));
     }
@@ -58,7 +58,7 @@ Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& 
       // Local only: works without a session or a network.
       return cli::write_json(app.out, json::Object{{"host", app.host}, {"project", app.config.project_for(app.host)}});
     case ProjectsCommand::Action::Use: {
-      auto fetched = fetch_context(app, ctx);
+      auto fetched = fetch_session_document(app, ctx);
       if (!fetched) return fetched.error();
       auto slug = match_project(fetched->context, command.name);
       if (!slug) return slug.error();

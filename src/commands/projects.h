@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
-#include "commands/cli_context.h"
+#include "commands/session_document.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -23,7 +23,7 @@ Result<ProjectsCommand> parse_projects(const std::vector<std::string>& words);
 // The slug of the one project that `name` (trimmed) names: by identifier
 // exactly, or by slug or display name ignoring letter case. The message of
 // a miss names the context's organization.
-Result<std::string> match_project(const CliContext& context, const std::string& name);
+Result<std::string> match_project(const SessionDocument& context, const std::string& name);
 
 Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command);
 Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_test_fixture.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "config/local_config.h"
 
 namespace tarn::commands {
 namespace {
 
-CliContext studio() {
-  CliContext c;
+SessionDocument studio() {
+  SessionDocument c;
   c.organization_name = "Mock Studio";
   c.projects = {{"prj_1", "my-game", "My Game", "organization"},
                 {"prj_2", "other-game", "Other Game", "organization"},

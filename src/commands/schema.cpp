@@ -1,6 +1,5 @@
 #include "commands/schema.h"
 
-#include "cli/native_commands.h"
 #include "cli/output.h"
 #include "commands/command_listing.h"
 #include "commands/operation_texts.h"
@@ -19,24 +18,24 @@ Error write_record(cli::App& app, const OperationTexts& op) {
 
 }  // namespace
 
-Error run_schema(cli::App& app, const std::vector<std::string>& words) {
+Error run_schema(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
   std::vector<std::string> kept;
   for (const std::string& word : words) {
     if (word != "--json") kept.push_back(word);
   }
   const std::string text = join(kept, " ");
   const std::string id = replace_all(text, " ", ".");
-  for (const cli::NativeCommand& row : cli::native_commands()) {
-    if (row.id == id) return cli::write_json(app.out, row.to_json());
+  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(app.commands)) {
+    if (row->id == id) return cli::write_json(app.out, row->to_json());
   }
   if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
   return Error::plain("unknown operation; run tarn commands");
 }
 
-Error run_trailing_help(cli::App& app, const std::vector<std::string>& words) {
+Error run_trailing_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   const std::string text = join(words, " ");
   if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
-  return run_commands(app, {"--prefix", text});
+  return run_commands(app, ctx, {"--prefix", text});
 }
 
 }  // namespace tarn::commands

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "cli/flags.h"
 #include "cli/output.h"
 #include "client/api_client.h"
 #include "client/operation_request.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "json/parse.h"
 #include "util/base64.h"
 #include "util/strings.h"
@@ -38,12 +38,11 @@ Error write_receipt(cli::App& app, const VisualOptions& options, const std::stri
                     const client::ExecuteResponse& response) {
   // A JSON answer is handed back instead of being saved, so there is no
   // image to describe; say so rather than point at a file that is not there.
-  if (!response.headers.has(client::kSavedOutputHeader)) {
-    CommandError e;
-    e.code = "api_error";
-    e.message = "Tarn answered the visual export without an image; no file was written";
-    if (auto body = json::parse(response.body)) e.details = std::move(*body);
-    return Error::command(std::move(e));
+  if (!response.saved) {
+    CommandError::Extras extras;
+    if (auto body = json::parse(response.body)) extras.details = std::move(*body);
+    return command_error("api_error", "Tarn answered the visual export without an image; no file was written",
+                         std::move(extras));
   }
   auto path = absolute_path(options.output);
   if (!path) return path.error();
@@ -52,7 +51,7 @@ Error write_receipt(cli::App& app, const VisualOptions& options, const std::stri
        json::Object{{"markdown", "![Tarn visualization](" + *path + ")"},
                     {"mime_type", "image/png"},
                     {"path", *path},
-                    {"sha256", response.headers.get(client::kSavedSha256Header)}}},
+                    {"sha256", response.saved->sha256}}},
       {"contract", kVisualsContract},
       {"host", app.host},
       {"invocation_id", app.client->invocation_id},
@@ -139,7 +138,8 @@ json::Value visual_metadata(const client::Headers& headers) {
   return std::move(*value);
 }
 
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock) {
+Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  const Clock& clock = app.clock;
   if (words.empty() || words[0] == "list") {
     auto listed = app.client->request_json(ctx, "GET", "/api/visuals");
     if (!listed) return listed.error();

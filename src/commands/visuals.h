@@ -63,6 +63,6 @@ QueryParams visual_query(const VisualOptions& options, const std::string& projec
 // Base64 of a JSON document), or null when it is absent or does not decode.
 json::Value visual_metadata(const client::Headers& headers);
 
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock);
+Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

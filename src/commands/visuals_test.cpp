@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/command_error.h"
+#include "client/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/fake_transport.h"
@@ -30,9 +30,9 @@ struct VisualsFixture {
   client::ApiClient api;
   StringWriter out;
   StringWriter err;
-  cli::App app{kHost, {}, &store, &api, out, err, env};
   // 2024-05-20T12:00:00Z
   FixedClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1716206400))};
+  cli::App app{kHost, {}, &store, &api, out, err, env, clock};
 
   VisualsFixture() {
     env.set("TARN_CONFIG_DIR", dir.path());
@@ -44,7 +44,7 @@ struct VisualsFixture {
     api.env = &env;
     api.version = "test";
   }
-  Error run(const std::vector<std::string>& words) { return run_visuals(app, Context::background(), words, clock); }
+  Error run(const std::vector<std::string>& words) { return run_visuals(app, Context::background(), words); }
   // The query of the only request, decoded into pairs.
   std::string request_url() const { return transport.requests().empty() ? "" : transport.requests().back().url; }
 };
@@ -217,7 +217,7 @@ TEST(VisualsExport, AnswersWithoutAnImage) {
     std::string path = f.dir.file("out.png");
     Error e = f.run({"export", "overview", "--project", "p", "--output", path});
     ASSERT_TRUE(e) << c.code;
-    const CommandError* ce = e.command_error();
+    const CommandError* ce = find_command_error(e);
     ASSERT_NE(ce, nullptr) << e.message();
     EXPECT_EQ(ce->code, c.code);
     EXPECT_EQ(ce->http_status, c.status);

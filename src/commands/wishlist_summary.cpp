@@ -7,7 +7,7 @@
 
 #include "cli/flags.h"
 #include "cli/output.h"
-#include "commands/project_resolution.h"
+#include "cli/project_resolution.h"
 #include "json/fields.h"
 #include "json/fold_lookup.h"
 #include "json/parse.h"
@@ -161,8 +161,8 @@ json::Value wishlist_summary_document(const std::string& project, const std::str
                       {"data", std::move(data)}};
 }
 
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options,
-                           const Clock& clock) {
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options) {
+  const Clock& clock = app.clock;
   if (options.week_start != "monday") return Error::plain("--week-start must be monday");
   if (!options.compare.empty() && options.compare != "previous") return Error::plain("--compare must be previous");
   auto project = resolve_project(app, options.project);
@@ -202,11 +202,10 @@ Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistS
                                                             previous ? &*previous : nullptr));
 }
 
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
-                           const Clock& clock) {
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   auto options = parse_wishlist_summary(words, app.err);
   if (!options) return options.error();
-  return run_wishlist_summary(app, ctx, *options, clock);
+  return run_wishlist_summary(app, ctx, *options);
 }
 
 }  // namespace tarn::commands

@@ -62,9 +62,7 @@ json::Value wishlist_summary_document(const std::string& project, const std::str
                                       std::chrono::system_clock::time_point now, const std::string& period_timezone,
                                       const WishlistTotals& current, const WishlistTotals* previous);
 
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options,
-                           const Clock& clock);
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
-                           const Clock& clock);
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options);
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

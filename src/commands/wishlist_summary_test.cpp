@@ -236,7 +236,7 @@ TEST(WishlistSummaryCommandTest, ChecksInOrderBeforeAnyRequest) {
   for (const Case& c : cases) {
     CommandFixture f;
     if (c.project_selected) f.select_project("my-game");
-    Error e = run_wishlist_summary(f.app, f.ctx, c.words, f.clock);
+    Error e = run_wishlist_summary(f.app, f.ctx, c.words);
     ASSERT_TRUE(e) << ::testing::PrintToString(c.words);
     EXPECT_EQ(e.message(), c.message);
     EXPECT_TRUE(f.transport.requests().empty());
@@ -252,8 +252,7 @@ TEST(WishlistSummaryCommandTest, LastCompleteWeekComparedWithTheWeekBefore) {
   f.answer("/api/timeline?end_date=2025-03-02&granularity=day&product=my-game&start_date=2025-02-24", 200,
            week_body("2025-02-24"));
   // --days is ignored when a period is asked for.
-  Error e = run_wishlist_summary(f.app, f.ctx, {"--period", "last-complete-week", "--compare", "previous", "--days", "30"},
-                                 f.clock);
+  Error e = run_wishlist_summary(f.app, f.ctx, {"--period", "last-complete-week", "--compare", "previous", "--days", "30"});
   ASSERT_FALSE(e) << e.message();
   auto doc = json::parse(f.out.text());
   ASSERT_TRUE(doc);
@@ -270,8 +269,7 @@ TEST(WishlistSummaryCommandTest, PreviousPeriodHasTheSameLengthAndWaitsForTheCur
   f.answer("/api/timeline?end_date=2025-01-10&granularity=day&product=p&start_date=2025-01-01", 200, R"({"series":[]})");
   f.answer("/api/timeline?end_date=2024-12-31&granularity=day&product=p&start_date=2024-12-22", 200, R"({"series":[]})");
   Error e = run_wishlist_summary(f.app, f.ctx,
-                                 {"--project", "p", "--from", "2025-01-01", "--to", "2025-01-10", "--compare", "previous"},
-                                 f.clock);
+                                 {"--project", "p", "--from", "2025-01-01", "--to", "2025-01-10", "--compare", "previous"});
   ASSERT_FALSE(e) << e.message();
   EXPECT_TRUE(f.transport.unused().empty());
 
@@ -279,8 +277,7 @@ TEST(WishlistSummaryCommandTest, PreviousPeriodHasTheSameLengthAndWaitsForTheCur
   failing.answer("/api/timeline?end_date=2025-01-10&granularity=day&product=p&start_date=2025-01-01", 200,
                  series({day("2025-01-02", 1), day("2025-01-02", 1)}));
   e = run_wishlist_summary(failing.app, failing.ctx,
-                           {"--project", "p", "--from", "2025-01-01", "--to", "2025-01-10", "--compare", "previous"},
-                           failing.clock);
+                           {"--project", "p", "--from", "2025-01-01", "--to", "2025-01-10", "--compare", "previous"});
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message(), "duplicate timeline day 2025-01-02");
   EXPECT_EQ(failing.transport.requests().size(), 1u);

@@ -124,7 +124,7 @@ json::Value Workflow::to_json() const {
   return out;
 }
 
-Error run_workflows(cli::App& app, const std::vector<std::string>& words) {
+Error run_workflows(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
   if (words.size() > 1) return Error::plain("usage: tarn workflows [list|id]");
   if (words.empty() || words[0] == "list") {
     json::Array list;

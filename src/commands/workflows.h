@@ -31,6 +31,6 @@ std::vector<Workflow> workflows();
 
 // No words or "list": the list of recipes; one word: that recipe (the
 // identifier is matched without regard to case).
-Error run_workflows(cli::App& app, const std::vector<std::string>& words);
+Error run_workflows(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

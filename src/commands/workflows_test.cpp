@@ -5,7 +5,7 @@
 #include <set>
 
 #include "catalog/catalog.h"
-#include "cli/native_commands.h"
+#include "program/builtin_commands.h"
 
 namespace tarn::commands {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 TEST(Workflows, EveryNamedOperationExists) {
   std::set<std::string> known;
   for (const catalog::Operation& op : catalog::All()) known.insert(op.id);
-  for (const cli::NativeCommand& row : cli::native_commands()) known.insert(row.id);
+  for (const auto* row : cli::listed_commands(program::builtin_commands())) known.insert(std::string(row->id));
   for (const Workflow& w : workflows()) {
     ASSERT_FALSE(w.steps.empty()) << w.id;
     for (const WorkflowStep& step : w.steps) {

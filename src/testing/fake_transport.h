@@ -1,9 +1,14 @@
 // A scripted HTTP peer for unit tests (header only; not part of the
 // program). Each stub answers requests of one method and URL, in the order
 // the stubs were added; every request is recorded. A request that no stub
-// answers fails as a transport error and is listed by unmatched().
+// answers fails as a transport error and is listed by unmatched(). When the
+// peer goes away, a stub that never answered or a request that found no
+// stub fails the test, unless the test said it expects that.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -54,12 +59,38 @@ class FakeTransport final : public client::Transport {
   };
   using Responder = std::function<Reply(const HttpRequest&)>;
 
+  FakeTransport() = default;
+  FakeTransport(const FakeTransport&) = delete;
+  FakeTransport& operator=(const FakeTransport&) = delete;
+  ~FakeTransport() override {
+    if (!unused_allowed_) {
+      for (const Stub& s : stubs_) {
+        if (!s.used) ADD_FAILURE() << "stub never used: " << s.method << " " << s.url;
+      }
+    }
+    if (!unmatched_allowed_) {
+      for (const std::string& r : unmatched_) ADD_FAILURE() << "request without a stub: " << r;
+    }
+  }
+
+  // For tests where some stubs may rightly stay unused (the code under test
+  // stops early), or where a request without a stub is the point.
+  void allow_unused_stubs() { unused_allowed_ = true; }
+  void allow_unmatched_requests() { unmatched_allowed_ = true; }
+
+  // Answers every request for `method` `url` with `reply`, if any comes:
+  // for a fixture that offers what only some of its tests ask for.
+  FakeTransport& offer(std::string method, std::string url, Reply reply) {
+    stubs_.push_back(Stub{std::move(method), std::move(url), [reply](const HttpRequest&) { return reply; }, -1, true});
+    return *this;
+  }
+
   // Answers the next request for `method` `url` with `reply`, once.
   FakeTransport& on(std::string method, std::string url, Reply reply) {
     return on(std::move(method), std::move(url), [reply](const HttpRequest&) { return reply; });
   }
   FakeTransport& on(std::string method, std::string url, Responder responder, int times = 1) {
-    stubs_.push_back(Stub{std::move(method), std::move(url), std::move(responder), times});
+    stubs_.push_back(Stub{std::move(method), std::move(url), std::move(responder), times, false});
     return *this;
   }
 
@@ -79,9 +110,17 @@ class FakeTransport final : public client::Transport {
       requests_.back().body_source = nullptr;
     }
     if (auto err = ctx->err()) return err;
-    for (auto it = stubs_.begin(); it != stubs_.end(); ++it) {
-      if (it->method != request.method || it->url != request.url) continue;
+    // Stubs added with on() answer first, in order; offers only after them.
+    auto it = std::find_if(stubs_.begin(), stubs_.end(), [&](const Stub& s) {
+      return s.times >= 0 && s.method == request.method && s.url == request.url;
+    });
+    if (it == stubs_.end()) {
+      it = std::find_if(stubs_.begin(), stubs_.end(),
+                        [&](const Stub& s) { return s.method == request.method && s.url == request.url; });
+    }
+    if (it != stubs_.end()) {
       Reply reply = it->responder(request);
+      it->used = true;
       if (--it->times == 0) stubs_.erase(it);
       if (reply.failure) return reply.failure;
       ResponseHead head;
@@ -108,10 +147,12 @@ class FakeTransport final : public client::Transport {
     for (const HttpRequest& r : requests_) n += r.method == method && r.url == url ? 1 : 0;
     return n;
   }
-  // Stubs that were never used up, as "METHOD url".
+  // Stubs added with on() that were never used up, as "METHOD url".
   std::vector<std::string> unused() const {
     std::vector<std::string> out;
-    for (const Stub& s : stubs_) out.push_back(s.method + " " + s.url);
+    for (const Stub& s : stubs_) {
+      if (s.times >= 0) out.push_back(s.method + " " + s.url);
+    }
     return out;
   }
   const std::vector<std::string>& unmatched() const { return unmatched_; }
@@ -122,10 +163,13 @@ class FakeTransport final : public client::Transport {
     std::string url;
     Responder responder;
     int times;
+    bool used;
   };
   std::deque<Stub> stubs_;
   std::vector<HttpRequest> requests_;
   std::vector<std::string> unmatched_;
+  bool unused_allowed_ = false;
+  bool unmatched_allowed_ = false;
 };
 
 }  // namespace tarn::testing

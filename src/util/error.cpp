@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "cli/command_error.h"
 
 namespace tarn {
 
 struct Error::Node {
   std::string message;
   ErrorKind kind = ErrorKind::Plain;
-  std::shared_ptr<const CommandError> command;
+  std::shared_ptr<const ErrorDetail> detail;
   std::shared_ptr<const Node> cause;
 };
 
@@ -39,10 +38,10 @@ Error Error::system(std::string_view op, std::string_view path, int errnum) {
   return plain(std::move(message), kind);
 }
 
-Error Error::command(CommandError error) {
+Error Error::with_detail(std::string message, std::shared_ptr<const ErrorDetail> detail) {
   auto node = std::make_shared<Node>();
-  node->message = error.message;
-  node->command = std::make_shared<const CommandError>(std::move(error));
+  node->message = std::move(message);
+  node->detail = std::move(detail);
   return Error(std::move(node));
 }
 
@@ -77,12 +76,7 @@ bool Error::is(ErrorKind kind) const {
   return false;
 }
 
-const CommandError* Error::command_error() const {
-  for (const Node* n = node_.get(); n != nullptr; n = n->cause.get()) {
-    if (n->command) return n->command.get();
-  }
-  return nullptr;
-}
+const ErrorDetail* Error::detail() const { return node_ ? node_->detail.get() : nullptr; }
 
 Error Error::cause() const { return node_ ? Error(node_->cause) : Error(); }
 

@@ -10,7 +10,12 @@
 
 namespace tarn {
 
-struct CommandError;  // cli/command_error.h
+// Something a layer above attaches to an error and looks for again in the
+// chain by its type; this layer never looks inside.
+class ErrorDetail {
+ public:
+  virtual ~ErrorDetail() = default;
+};
 
 // What a caller may need to branch on, independent of the message.
 enum class ErrorKind {
@@ -29,7 +34,8 @@ class [[nodiscard]] Error {
   static Error plain(std::string message, ErrorKind kind = ErrorKind::Plain);
   // An error from errno, in the "op path: reason" form of the system's tools.
   static Error system(std::string_view op, std::string_view path, int errnum);
-  static Error command(CommandError error);
+  // An error with `message` that carries `detail`.
+  static Error with_detail(std::string message, std::shared_ptr<const ErrorDetail> detail);
 
   // A new error whose message is "context: <this message>", wrapping this one.
   Error wrap(std::string_view context) const;
@@ -41,8 +47,17 @@ class [[nodiscard]] Error {
   ErrorKind kind() const;
   // True when this error or any cause in its chain has `kind`.
   bool is(ErrorKind kind) const;
-  // The first CommandError in the chain, or nullptr.
-  const CommandError* command_error() const;
+  // The detail of this error itself (not of its causes), or nullptr.
+  const ErrorDetail* detail() const;
+  // The first detail of type `D` in the chain, or nullptr; it lives as long
+  // as this error.
+  template <class D>
+  const D* find_detail() const {
+    for (Error e = *this; e; e = e.cause()) {
+      if (const auto* found = dynamic_cast<const D*>(e.detail())) return found;
+    }
+    return nullptr;
+  }
   Error cause() const;
 
  private:

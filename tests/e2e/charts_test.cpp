@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "charts/raster/test_png_decoder.h"
-#include "commands/chart_document.h"
-#include "commands/chart_options.h"
+#include "commands/charts/chart_document.h"
+#include "commands/charts/chart_options.h"
 #include "json/encode.h"
 #include "json/parse.h"
 #include "support/error_envelope.h"

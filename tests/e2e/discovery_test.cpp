@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "catalog/catalog.h"
-#include "cli/native_commands.h"
+#include "program/builtin_commands.h"
 #include "json/encode.h"
 #include "json/parse.h"
 #include "tarn_runner.h"
@@ -50,7 +50,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The built-in command words in table order, then the catalog's in id order.
 std::vector<std::string> expected_phrases() {
   std::vector<std::string> phrases;
-  for (const cli::NativeCommand& row : cli::native_commands()) phrases.push_back(row.command);
+  for (const auto* row : cli::listed_commands(program::builtin_commands())) phrases.emplace_back(row->command);
   for (const catalog::Operation& op : catalog::All()) phrases.push_back(op.command);
   return phrases;
 }
@@ -74,7 +74,7 @@ TEST(Discovery, ListingHoldsBuiltInRowsThenCatalogSummaries) {
   Outcome o = tarn.run({"commands"});
   ASSERT_EQ(o.status, 0) << o.err;
   json::Array operations;
-  for (const cli::NativeCommand& row : cli::native_commands()) operations.push_back(row.to_json());
+  for (const auto* row : cli::listed_commands(program::builtin_commands())) operations.push_back(row->to_json());
   for (const catalog::Operation& op : catalog::All()) operations.push_back(op.summary_json());
   EXPECT_EQ(operations.size(), 410u);
   EXPECT_EQ(o.out, expected_listing(std::move(operations)));
@@ -93,8 +93,8 @@ TEST(Discovery, FullListingWritesCatalogOperationsAsRecords) {
   Outcome o = tarn.run({"commands", "--full", "--prefix", "wishlists"});
   ASSERT_EQ(o.status, 0) << o.err;
   json::Array operations;
-  for (const cli::NativeCommand& row : cli::native_commands()) {
-    if (row.id.starts_with("wishlists")) operations.push_back(row.to_json());
+  for (const auto* row : cli::listed_commands(program::builtin_commands())) {
+    if (row->id.starts_with("wishlists")) operations.push_back(row->to_json());
   }
   for (const catalog::Operation& op : catalog::All()) {
     if (op.id.starts_with("wishlists")) operations.push_back(op.to_json());

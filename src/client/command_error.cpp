@@ -1,0 +1,31 @@
+#include "client/command_error.h"
+
+#include <memory>
+
+namespace tarn {
+
+CommandError::CommandError(std::string code_, std::string message_, Extras extras)
+    : code(std::move(code_)),
+      message(std::move(message_)),
+      http_status(extras.http_status),
+      request_id(std::move(extras.request_id)),
+      retryable(extras.retryable),
+      details(std::move(extras.details)) {}
+
+json::Value CommandError::to_json() const {
+  json::Object record = json::Object::record();
+  record.set("code", code);
+  record.set("message", message);
+  if (http_status != 0) record.set("http_status", http_status);
+  if (!request_id.empty()) record.set("request_id", request_id);
+  record.set("retryable", retryable);
+  if (details) record.set("details", *details);
+  return record;
+}
+
+Error to_error(CommandError error) {
+  std::string message = error.message;
+  return Error::with_detail(std::move(message), std::make_shared<const CommandError>(std::move(error)));
+}
+
+}  // namespace tarn

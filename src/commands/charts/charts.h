@@ -1,0 +1,25 @@
+// `tarn charts list|get|export`: the dashboard's charts computed locally by
+// the chart scripts, from the service's chart payload, and written as a JSON
+// document, SVG, PNG or an HTML page.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "charts/script_engine.h"
+#include "cli/app.h"
+#include "util/clock.h"
+#include "util/context.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+// The whole command, and the computation of one chart model within it.
+inline constexpr std::chrono::seconds kChartsDeadline{120};
+inline constexpr std::chrono::seconds kChartBuildDeadline{10};
+
+// `words` are those after "charts". Opens the chart engine on first use.
+Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands

@@ -1,0 +1,113 @@
+#include "program/dispatch.h"
+
+#include "catalog/names.h"
+#include "cli/app.h"
+#include "cli/command_label.h"
+#include "client/curl_transport.h"
+#include "config/host.h"
+#include "config/local_config.h"
+#include "program/builtin_commands.h"
+#include "runner/catalog_prefix.h"
+#include "tarn_version.h"
+#include "util/quote.h"
+#include "util/random.h"
+#include "util/strings.h"
+
+namespace tarn::program {
+
+namespace {
+
+// Whether `word` is one of the "|"-separated spellings in `spellings`.
+bool spelled(std::string_view spellings, const std::string& word) {
+  for (const std::string& spelling : split(spellings, "|")) {
+    if (spelling == word) return true;
+  }
+  return false;
+}
+
+// The number of words a row's leading words take from `words`, if they lead it.
+std::optional<std::size_t> leading(std::string_view row_words, const std::vector<std::string>& words) {
+  std::vector<std::string> wanted = split(row_words, " ");
+  if (wanted.size() > words.size()) return std::nullopt;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!spelled(wanted[i], words[i])) return std::nullopt;
+  }
+  return wanted.size();
+}
+
+// The words `row` hands to its handler when it claims `words`.
+std::optional<std::vector<std::string>> claim(const cli::BuiltinCommand& row, const std::vector<std::string>& words) {
+  switch (row.claim) {
+    case cli::Claim::LeadingOrNothing:
+      if (words.empty()) return words;
+      [[fallthrough]];
+    case cli::Claim::Leading:
+    case cli::Claim::LeadingWithSubcommand: {
+      auto taken = leading(row.words, words);
+      if (!taken) return std::nullopt;
+      std::vector<std::string> rest(words.begin() + static_cast<long>(*taken), words.end());
+      if (row.claim == cli::Claim::LeadingWithSubcommand && !rest.empty() &&
+          std::find(row.subcommands.begin(), row.subcommands.end(), rest[0]) == row.subcommands.end()) {
+        return std::nullopt;
+      }
+      return rest;
+    }
+    case cli::Claim::TrailingHelp:
+      if (words.size() < 2 || (words.back() != "--help" && words.back() != "-h")) return std::nullopt;
+      return std::vector<std::string>(words.begin(), words.end() - 1);
+    case cli::Claim::CatalogPrefix:
+      if (!runner::catalog_prefix_length(words)) return std::nullopt;
+      return words;
+  }
+  return std::nullopt;
+}
+
+Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  for (const cli::BuiltinCommand& row : app.commands) {
+    if (auto handed = claim(row, words)) return row.handler(app, ctx, *handed);
+  }
+  return Error::plain("unknown command " + quote(words[0]) + "; run `tarn help`");
+}
+
+}  // namespace
+
+Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
+          credentials::CredentialStore* store, const Environment& env, const RunSettings& settings) {
+  auto config = config::load_local_config(env);
+  if (!config) return config.error();
+  auto extracted = config::extract_host(words);
+  if (!extracted) return extracted.error();
+  auto host = config::normalize_host(
+      first_non_empty({extracted->value, env.value("TARN_API_URL"), config->host, settings.default_host}),
+      settings.default_host);
+  if (!host) return host.error();
+
+  const cli::CommandTable commands = builtin_commands();
+  // One HTTP client per run; it connects on first use only.
+  client::CurlTransport curl;
+  client::ApiClient client;
+  client.invocation_id = new_uuid_v4();
+  client.command = cli::command_label(extracted->words, commands, catalog::operation_names());
+  client.host = *host;
+  client.transport = settings.transport != nullptr ? settings.transport : &curl;
+  client.store = store;
+  client.env = &env;
+  client.version = TARN_VERSION;
+  client.identity_api_host = settings.identity_api_host;
+
+  DesktopUrlOpener desktop;
+  cli::App app{*host,
+               std::move(*config),
+               store,
+               &client,
+               out,
+               err,
+               env,
+               settings.clock != nullptr ? *settings.clock : system_clock(),
+               settings.default_host,
+               settings.opener != nullptr ? settings.opener : &desktop};
+  app.commands = commands;
+  return dispatch(app, ctx, extracted->words);
+}
+
+}  // namespace tarn::program

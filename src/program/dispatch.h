@@ -1,0 +1,31 @@
+// The dispatcher: loads the configuration, selects the host, builds the
+// run's client and App, and hands the words to the first row of the command
+// table that claims them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/transport.h"
+#include "credentials/store.h"
+#include "util/clock.h"
+#include "util/context.h"
+#include "util/environment.h"
+#include "util/error.h"
+#include "util/url_opener.h"
+#include "util/writer.h"
+
+namespace tarn::program {
+
+struct RunSettings {
+  std::string default_host;       // the built-in service host
+  std::string identity_api_host;  // the identity provider's API host
+  client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
+  const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
+  UrlOpener* opener = nullptr;   // the browser of sign-in; null for the desktop's
+};
+
+Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
+          credentials::CredentialStore* store, const Environment& env, const RunSettings& settings);
+
+}  // namespace tarn::program

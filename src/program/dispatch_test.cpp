@@ -1,0 +1,69 @@
+#include "program/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+#include "testing/fake_transport.h"
+#include "testing/memory_credential_store.h"
+#include "testing/temp_dir.h"
+#include "testing/test_tokens.h"
+
+namespace tarn::program {
+namespace {
+
+constexpr const char* kHost = "https://tarn.test";
+
+// Which handler the dispatcher picks for the account and data commands:
+// seen from the request it sends, or the message it fails with.
+TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* request;  // path and query of the one request sent, or ""
+    const char* message;  // "" when the command succeeds
+  };
+  const Case cases[] = {
+      {{"organizations"}, "", "usage: tarn organizations list|current|use <id-or-name>"},
+      // Other second words fall through to the catalog.
+      {{"organizations", "settings", "get"}, "/api/org", "*"},
+      {{"achievements", "stats"}, "", "usage: tarn achievements list|get [--project ID]"},
+      {{"wishlists", "summary", "--week-start", "sunday"}, "", "--week-start must be monday"},
+      {{"wishlists"}, "", "usage: tarn wishlists history|geography"},
+      {{"timeline", "--project", "p"},
+       "/api/timeline?end_date=2025-03-12&granularity=day&product=p&start_date=2025-03-06", ""},
+      {{"projects", "pick"}, "", "unknown projects command \"pick\""},
+      {{"context", "--format", "yaml"}, "", "format must be json or markdown"},
+      // Diagnostics answer their own trailing "--help".
+      {{"diagnostics", "list", "--help"}, "", "use diagnostics get --path <audited API path>"},
+      {{"diagnostics", "get", "--host", kHost}, "", "diagnostics require exactly https://api.tarn.example"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    MapEnvironment env;
+    env.set("TARN_CONFIG_DIR", dir.path());
+    env.set("TARN_API_URL", kHost);
+    testing::FakeTransport transport;
+    if (std::string(c.message) == "*") transport.allow_unmatched_requests();  // the catalog's request fails
+    std::string answered = *c.request == '\0' ? std::string() : std::string(kHost) + c.request;
+    if (!answered.empty() && *c.message == '\0') transport.on("GET", answered, testing::FakeTransport::Reply::json(200, "{}"));
+    testing::MemoryCredentialStore store;
+    store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
+    FixedClock clock(date::sys_days{date::year{2025} / 3 / 12} + std::chrono::hours{23});
+    RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
+    StringWriter out;
+    StringWriter err;
+    Error e = run(Context::background(), c.words, out, err, &store, env, settings);
+    std::string where = ::testing::PrintToString(c.words);
+    if (std::string(c.message) == "*") {
+      EXPECT_TRUE(e) << where;
+    } else {
+      EXPECT_EQ(e ? e.message() : std::string(), c.message) << where;
+    }
+    std::vector<std::string> sent;
+    for (const auto& r : transport.requests()) sent.push_back(r.url);
+    EXPECT_EQ(sent, answered.empty() ? std::vector<std::string>{} : std::vector<std::string>{answered}) << where;
+  }
+}
+
+}  // namespace
+}  // namespace tarn::program

@@ -1,0 +1,44 @@
+#include "program/entry.h"
+
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "program/dispatch.h"
+#include "program/exit_status.h"
+#include "cli/interrupts.h"
+#include "commands/diagnostics/watchdog.h"
+#include "credentials/secret_service.h"
+#include "credentials/system_store.h"
+#include "util/environment.h"
+#include "util/writer.h"
+
+namespace tarn::program {
+
+int entry(int argc, char** argv, const std::string& default_host) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  // First of all, so that nothing of a "diagnostics get" run escapes it.
+  commands::DiagnosticWatchdog watchdog = commands::diagnostic_invocation_watchdog(words);
+  ContextPtr ctx = Context::background();
+  cli::cancel_on_interrupt(ctx);
+
+  SystemEnvironment env;
+  FdWriter out(1);
+  FdWriter err(2);
+  credentials::SecretServiceKeyring keyring(ctx);
+  credentials::SystemCredentialStore store(env, keyring);
+  RunSettings settings;
+  settings.default_host = default_host;
+  settings.identity_api_host = TARN_IDENTITY_API_HOST;
+  Error error = run(ctx, words, out, err, &store, env, settings);
+  if (!error || error.is(ErrorKind::HelpRequested)) {
+    watchdog.stop();
+    return 0;
+  }
+
+  CommandError reported = reported_error(error);
+  (void)err.write(error_envelope(reported));
+  return exit_status(reported);
+}
+
+}  // namespace tarn::program

@@ -1,0 +1,197 @@
+#include "runner/run_operation.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+#include "client/command_error.h"
+#include "cli/output.h"
+#include "runner/redact_input.h"
+#include "client/multipart_upload.h"
+#include "runner/catalog_prefix.h"
+#include "runner/operation_path.h"
+#include "util/quote.h"
+#include "json/encode.h"
+#include "json/parse.h"
+
+namespace tarn::runner {
+
+namespace {
+
+constexpr std::string_view kContract = "tarn.commands.v1";
+
+catalog::Operation builtin_operation(std::string id, std::string path, std::vector<std::string> query) {
+  catalog::Operation op;
+  op.id = id;
+  op.command = std::move(id);
+  op.method = "GET";
+  op.path = std::move(path);
+  op.query = std::move(query);
+  op.input = json::Object{{"properties", json::Object{}}, {"type", "object"}};
+  return op;
+}
+
+std::string first_value(const std::map<std::string, std::vector<std::string>>& query, const std::string& key) {
+  auto it = query.find(key);
+  return it == query.end() || it->second.empty() ? std::string() : it->second.front();
+}
+
+json::Value dry_run_document(const cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
+                             const std::string& path) {
+  return json::Object{{"contract", kContract},
+                      {"effect", op.effect},
+                      {"file", inv.file},
+                      {"host", app.host},
+                      {"input", runner::redact_input(inv.body)},
+                      {"method", op.method},
+                      {"operation", op.id},
+                      {"path", path},
+                      {"preview_only", true},
+                      {"server_validated", false}};
+}
+
+json::Value success_envelope(const cli::App& app, const catalog::Operation& op, const std::string& project,
+                             json::Value data, const client::Headers& headers) {
+  json::Object provenance{
+      {"agent_context", project.empty() ? std::string("tarn context") : "tarn context --project " + project},
+      {"freshness_note",
+       "generated_at is response time; inspect dataset coverage and tarn context --topic analytics for freshness"},
+      {"generated_at", format_utc_seconds(app.clock.now())},
+      {"host", app.host},
+      {"invocation_id", app.client->invocation_id},
+      {"request_id", headers.get("X-Request-Id")},
+  };
+  return json::Object{{"command", op.id},
+                      {"contract", kContract},
+                      {"data", std::move(data)},
+                      {"project", project},
+                      {"provenance", std::move(provenance)}};
+}
+
+Result<std::string> render(const cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
+                           json::Value data, const client::Headers& headers) {
+  if (inv.format == "csv") return cli::render_csv(data);
+  if (inv.format == "ndjson") return cli::render_ndjson(data);
+  return json::indented_html(success_envelope(app, op, first_value(inv.query, "product"), std::move(data), headers));
+}
+
+// Output files are always new. Refusing an existing one before the request
+// keeps a write that succeeded from being reported as a failure afterwards.
+Error refuse_existing_output(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return Error::system("open", path, EEXIST);
+  return {};
+}
+
+}  // namespace
+
+catalog::Operation usage_operation() { return builtin_operation("usage", "/api/cli/v1/usage", {"days"}); }
+
+catalog::Operation capabilities_operation() {
+  return builtin_operation("capabilities", "/api/cli/v1/capabilities", {});
+}
+
+Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
+                    const catalog::Operation& operation, const runner::InputReader& read_stdin) {
+  for (const std::string& word : words) {
+    if (word == "--help" || word == "-h") return cli::write_json(app.out, operation.to_json());
+  }
+  auto parsed = runner::parse_invocation(app, words, operation, read_stdin);
+  if (!parsed) return parsed.error();
+  runner::Invocation& inv = *parsed;
+
+  auto filled = fill_path(operation.path, inv.paths);
+  if (!filled) return filled.error();
+  const std::string path = *filled + query_suffix(inv.query);
+
+  if (inv.dry) return cli::write_json(app.out, dry_run_document(app, operation, inv, path));
+
+  client::OperationRequest request;
+  request.method = operation.method;
+  request.path = path;
+  std::shared_ptr<client::MultipartUpload> upload;
+  if (!inv.file.empty()) {
+    auto opened = client::MultipartUpload::open(inv.file, inv.upload_field, inv.body);
+    if (!opened) return opened.error();
+    upload = std::move(*opened);
+    request.content_type = upload->content_type();
+    request.body_source = [upload](char* buffer, std::size_t size) { return upload->read(buffer, size); };
+  } else if (operation.method != "GET") {
+    request.content_type = "application/json";
+    request.body = json::compact(inv.body);
+  }
+  if (!inv.idempotency.empty()) inv.headers.set("Idempotency-Key", inv.idempotency);
+  request.headers = inv.headers;
+
+  ContextPtr deadline = Context::with_timeout(ctx, inv.timeout);
+  client::ApiClient& api = *app.client;
+
+  // Chat messages always answer with a stream of events.
+  if (inv.stream || operation.id == "chat.messages.create") return api.stream(deadline, request, app.out);
+
+  if (!inv.output.empty()) {
+    if (auto e = refuse_existing_output(inv.output)) return e;
+  }
+  client::ExecuteResponse response;
+  if (inv.all) {
+    if (operation.method != "GET") return Error::plain("--all requires a read operation");
+    auto merged = api.all_pages(deadline, path);
+    if (!merged) return merged.error();
+    response.body = std::move(*merged);
+  } else {
+    auto answered = api.execute(deadline, request, inv.output);
+    if (!answered) return answered.error();
+    response = std::move(*answered);
+  }
+
+  if (response.saved) {
+    return cli::write_json(app.out, json::Object{{"command", operation.id},
+                                                 {"contract", kContract},
+                                                 {"output", response.saved->path},
+                                                 {"sha256", response.saved->sha256}});
+  }
+
+  json::Value data;
+  if (response.body.empty()) {
+    data = json::Object{{"ok", true}};
+  } else if (auto decoded = json::parse(response.body)) {
+    data = std::move(*decoded);
+  } else if (!inv.output.empty()) {
+    return cli::save_output(inv.output, response.body);
+  } else {
+    return command_error("output_required",
+                         "This operation returns a file or stream; pass --output <path> to save it.");
+  }
+  response.body.clear();
+
+  if (!inv.fields.empty()) {
+    auto selected = cli::select_fields(std::move(data), inv.fields);
+    if (!selected) return selected.error();
+    data = std::move(*selected);
+  }
+  auto rendered = render(app, operation, inv, std::move(data), response.headers);
+  if (!rendered) return rendered.error();
+  if (!inv.output.empty()) return cli::save_output(inv.output, *rendered);
+  return app.out.write(*rendered);
+}
+
+Error run_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return run_operation(app, ctx, words, usage_operation());
+}
+
+Error run_capabilities(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return run_operation(app, ctx, words, capabilities_operation());
+}
+
+Error run_catalog_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  auto found = find_catalog_prefix(words);
+  if (!found) {
+    return Error::plain("unknown command " + quote(words.empty() ? std::string() : words[0]) + "; run `tarn help`");
+  }
+  std::vector<std::string> options(words.begin() + static_cast<long>(found->words), words.end());
+  return run_operation(app, ctx, options, found->operation);
+}
+
+}  // namespace tarn::runner
