@@ -5,7 +5,7 @@
       each command's mean, min and ratio of means against the first command
   compare.py memory RUNS PEER_INDEX -- CMD1 -- CMD2 ...
       peak resident memory of each command (the highest of RUNS runs, the
-      commands interleaved), and the ratio against the peer (and against
+      commands interleaved, read by time(1)), and the ratio against the peer (and against
       BENCH_ANSWER_BYTES when that is set)
 Commands of `memory` are words separated by "--" (no shell); output goes to
 /dev/null.
@@ -14,6 +14,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def times(path):
@@ -25,12 +26,14 @@ def times(path):
 
 
 def peak_kib(words):
-    proc = subprocess.Popen(words, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        print("  warning: %s exited %d" % (" ".join(words), proc.returncode), file=sys.stderr)
-    return usage.ru_maxrss
+    # Through time(1): a child forked from this interpreter would count the
+    # interpreter's own pages, held until exec, in its peak.
+    with tempfile.NamedTemporaryFile("r") as report:
+        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name] + words,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if code != 0:
+            print("  warning: %s exited %d" % (" ".join(words), code), file=sys.stderr)
+        return int(report.read().split()[-1])
 
 
 def memory(runs, peer, commands):
