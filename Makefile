@@ -19,7 +19,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target tarn_bench_linked tarn_charts_bench catalog_bench raster_bench
+	cmake --build $(BUILD) -j $(JOBS) --target tarn tarn-mock tarn_bench_hello tarn_bench_json tarn_svg2png tarn_bench_linked tarn_charts_bench catalog_bench raster_bench
 	./bench/run $(BUILD)
 
 clean:

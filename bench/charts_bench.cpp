@@ -3,6 +3,7 @@
 //   tarn_charts_bench process   one process's worth of chart work, as in
 //                               `tarn charts get`: open the module, compute the
 //                               definitions and one heavy model, exit
+//   tarn_charts_bench payload   writes that heavy model's payload
 //   tarn_charts_bench [flags]   Definitions and Build per call, engine warm
 #include <benchmark/benchmark.h>
 
@@ -121,6 +122,11 @@ BENCHMARK(BM_BuildHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "payload") == 0) {
+    // The heavy chart's payload, for the same work in another engine (bench/charts_node.js).
+    std::fputs(visits_payload(180, 8).c_str(), stdout);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "process") == 0) {
     auto definitions = charts::Definitions(engine(), Context::background());
     check(definitions.ok(), definitions.error());

@@ -35,6 +35,16 @@ int main(int argc, char** argv) {
 
   tarn::mock::MockState state;
   httplib::Server server;
+  // Answers leave at once: without TCP_NODELAY the small writes of one
+  // answer wait on the client's delayed acknowledgement (about 40 ms a
+  // request on a reused connection).
+  server.set_tcp_nodelay(true);
+  // One connection serves a client's whole run (an --all over many pages,
+  // a watch), as a real service's would. An idle connection holds a worker
+  // until it closes, so there are workers to spare for concurrent clients.
+  server.set_keep_alive_max_count(1000000);
+  server.set_keep_alive_timeout(300);
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
 
   tarn::mock::Router router;
   tarn::mock::register_control_routes(router, state);

@@ -62,7 +62,7 @@ json::Value RecordedRequest::to_json() const {
     }
   }
   return Object::record({{"method", method}, {"path", path}, {"query", query}, {"headers", h}, {"body", body},
-                         {"status", status}});
+                         {"status", status}, {"client_port", client_port}});
 }
 
 MockState::MockState() : fixture_(default_fixture()) {}

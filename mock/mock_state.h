@@ -45,6 +45,7 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   int status = 0;
+  int client_port = 0;  // the connection it came on
 
   json::Value to_json() const;
 };

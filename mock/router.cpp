@@ -22,6 +22,7 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
   r.method = req.method;
   r.path = req.path;
   r.query = query_of(req.target);
+  r.client_port = req.remote_port;
   for (const auto& [name, value] : req.headers) {
     // The server library's own notes about the connection.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;

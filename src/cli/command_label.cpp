@@ -6,14 +6,18 @@ namespace tarn::cli {
 
 namespace {
 
-// The number of words of `text` when the command line begins with them, else 0.
+// The number of words of `text` (split at each blank) when the command line
+// begins with them, else 0. Every run compares against every name, so
+// nothing is allocated.
 std::size_t prefix_words(const std::vector<std::string>& words, std::string_view text) {
-  std::vector<std::string> parts = split(text, " ");
-  if (parts.size() > words.size()) return 0;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (words[i] != parts[i]) return 0;
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t blank = text.find(' ');
+    if (count >= words.size() || words[count] != text.substr(0, blank)) return 0;
+    ++count;
+    if (blank == std::string_view::npos) return count;
+    text.remove_prefix(blank + 1);
   }
-  return parts.size();
 }
 
 }  // namespace

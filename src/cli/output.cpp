@@ -160,16 +160,17 @@ Result<std::string> render_csv(const json::Value& value) {
   return out;
 }
 
-Error write_csv(Writer& out, const json::Value& value) {
-  auto columns = csv_columns(value);
-  if (!columns) return columns.error();
-  constexpr std::size_t kChunk = 256 * 1024;
+namespace {
+
+constexpr std::size_t kWriteChunk = 256 * 1024;
+
+Error write_csv_rows(Writer& out, const json::Value& value, const std::vector<std::string_view>& columns) {
   std::string buffer;
   std::string cell;
-  append_csv_header(buffer, *columns);
+  append_csv_header(buffer, columns);
   for (const json::Value& row : value.as_array()) {
-    append_csv_row(buffer, row, *columns, cell);
-    if (buffer.size() >= kChunk) {
+    append_csv_row(buffer, row, columns, cell);
+    if (buffer.size() >= kWriteChunk) {
       if (auto err = out.write(buffer)) return err;
       buffer.clear();
     }
@@ -177,11 +178,64 @@ Error write_csv(Writer& out, const json::Value& value) {
   return out.write(buffer);
 }
 
-Result<std::string> render_ndjson(const json::Value& value) {
+Error check_ndjson(const json::Value& value) {
   if (!value.is_array()) return Error::plain("NDJSON requires an array; select it with --fields <array path>");
+  return {};
+}
+
+Error write_ndjson_lines(Writer& out, const json::Value& value) {
+  std::string buffer;
+  for (const json::Value& element : value.as_array()) {
+    json::encode(buffer, element, {false, true, true});
+    if (buffer.size() >= kWriteChunk) {
+      if (auto err = out.write(buffer)) return err;
+      buffer.clear();
+    }
+  }
+  if (buffer.empty()) return {};
+  return out.write(buffer);
+}
+
+}  // namespace
+
+Error write_csv(Writer& out, const json::Value& value) {
+  auto columns = csv_columns(value);
+  if (!columns) return columns.error();
+  return write_csv_rows(out, value, *columns);
+}
+
+Result<std::string> render_ndjson(const json::Value& value) {
+  if (auto err = check_ndjson(value)) return err;
   std::string out;
   for (const json::Value& element : value.as_array()) json::encode(out, element, {false, true, true});
   return out;
+}
+
+Result<ShapedOutput> ShapedOutput::check(std::string_view format, const json::Value& value) {
+  if (format == "csv") {
+    auto columns = csv_columns(value);
+    if (!columns) return columns.error();
+    ShapedOutput shaped(Format::csv, value);
+    shaped.columns_ = std::move(*columns);
+    return shaped;
+  }
+  if (format == "ndjson") {
+    if (auto err = check_ndjson(value)) return err;
+    return ShapedOutput(Format::ndjson, value);
+  }
+  return ShapedOutput(Format::json, value);
+}
+
+Error ShapedOutput::write(Writer& out) const {
+  switch (format_) {
+    case Format::csv:
+      return write_csv_rows(out, *value_, columns_);
+    case Format::ndjson:
+      return write_ndjson_lines(out, *value_);
+    case Format::json:
+      break;
+  }
+  return json::write_encoded(out, *value_, {true, true, true});
 }
 
 Error save_output(const std::string& path, std::string_view bytes) { return create_new_file(path, bytes); }

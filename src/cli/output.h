@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.h"
 #include "util/error.h"
@@ -27,6 +28,24 @@ Error write_csv(Writer& out, const json::Value& value);
 
 // Each element of a list as one compact, HTML-escaped line.
 Result<std::string> render_ndjson(const json::Value& value);
+
+// A result checked for its output format before any byte is written, then
+// written in pieces: a large result is never held as one text. `value`
+// must outlive the shaped output.
+class ShapedOutput {
+ public:
+  // Fails, writing nothing, when `value` does not fit `format` ("csv",
+  // "ndjson"; anything else is the indented, HTML-escaping document).
+  static Result<ShapedOutput> check(std::string_view format, const json::Value& value);
+  Error write(Writer& out) const;
+
+ private:
+  enum class Format { json, csv, ndjson };
+  ShapedOutput(Format format, const json::Value& value) : format_(format), value_(&value) {}
+  Format format_;
+  const json::Value* value_;
+  std::vector<std::string_view> columns_;  // CSV only
+};
 
 // Creates a new file (never overwriting), mode 0600, holding `bytes`.
 Error save_output(const std::string& path, std::string_view bytes);

@@ -1,11 +1,14 @@
 #include "cli/output.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/temp_dir.h"
 #include "util/files.h"
+#include "util/new_file_writer.h"
 
 namespace tarn::cli {
 namespace {
@@ -92,6 +95,62 @@ TEST(WriteJson, IndentsWithoutHtmlEscaping) {
   EXPECT_EQ(out.text(), "{\n  \"html\": \"<b>&\",\n  \"n\": []\n}\n");
 }
 
+// Records each piece it is given.
+class PieceWriter final : public Writer {
+ public:
+  Error write(std::string_view bytes) override {
+    pieces.emplace_back(bytes);
+    return {};
+  }
+  std::string text() const {
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    return all;
+  }
+  std::vector<std::string> pieces;
+};
+
+TEST(ShapedOutput, ShapeErrorsComeBeforeAnyByte) {
+  struct Case {
+    const char* format;
+    const char* value;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"csv", "{}", "CSV requires an array; select it with --fields <array path>"},
+           {"csv", R"([{"a":1},"text"])", "CSV requires an array of objects"},
+           {"ndjson", R"({"a":[]})", "NDJSON requires an array; select it with --fields <array path>"},
+       }) {
+    const json::Value value = doc(c.value);
+    auto shaped = ShapedOutput::check(c.format, value);
+    ASSERT_FALSE(shaped) << c.format << " " << c.value;
+    EXPECT_EQ(shaped.error().message(), c.message);
+  }
+}
+
+TEST(ShapedOutput, WritesTheRenderedBytesInPieces) {
+  json::Array rows;
+  for (int i = 0; i < 20000; ++i) {
+    rows.push_back(json::Object{{"id", i}, {"note", "<b> & \"quoted\", " + std::to_string(i)}, {"tags", json::Array{"a"}}});
+  }
+  const json::Value value(std::move(rows));
+  const std::string expected_csv = render_csv(value).value();
+  const std::string expected_ndjson = render_ndjson(value).value();
+  const std::string expected_json = json::indented_html(value);
+  for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"csv", expected_csv}, {"ndjson", expected_ndjson}, {"json", expected_json}}) {
+    auto shaped = ShapedOutput::check(format, value);
+    ASSERT_TRUE(shaped) << format;
+    PieceWriter out;
+    ASSERT_FALSE(shaped->write(out));
+    EXPECT_EQ(out.text(), expected) << format;
+    EXPECT_GT(out.pieces.size(), 1u) << format;
+  }
+  PieceWriter empty;
+  ASSERT_FALSE(ShapedOutput::check("ndjson", doc("[]"))->write(empty));
+  EXPECT_EQ(empty.text(), "");
+}
+
 TEST(SaveOutput, CreatesNewPrivateFilesAndNeverOverwrites) {
   tarn::testing::TempDir dir;
   const std::string path = dir.file("out.json");
@@ -99,6 +158,21 @@ TEST(SaveOutput, CreatesNewPrivateFilesAndNeverOverwrites) {
   Error again = save_output(path, "second");
   ASSERT_TRUE(again);
   EXPECT_EQ(again.message(), "open " + path + ": file exists");
+  EXPECT_EQ(read_file(path).value(), "first");
+
+  // Written in pieces: the same guarantees.
+  const std::string pieces = dir.file("pieces.csv");
+  ASSERT_FALSE(write_new_file(pieces, [](Writer& file) {
+    if (auto e = file.write("a,")) return e;
+    return file.write("b\n");
+  }));
+  EXPECT_EQ(read_file(pieces).value(), "a,b\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(pieces.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  Error exists = write_new_file(path, [](Writer& file) { return file.write("x"); });
+  ASSERT_TRUE(exists);
+  EXPECT_EQ(exists.message(), "open " + path + ": file exists");
   EXPECT_EQ(read_file(path).value(), "first");
 }
 

@@ -1,4 +1,6 @@
 // The generic request of the operation runner.
+#include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "client/command_error.h"
@@ -29,6 +31,8 @@ class ExecuteSink final : public ResponseSink {
         return false;
       }
       file_ = std::move(*file);
+    } else {
+      reserve_announced(head.headers.get("Content-Length"));
     }
     return true;
   }
@@ -61,6 +65,15 @@ class ExecuteSink final : public ResponseSink {
   }
 
  private:
+  // One allocation of the announced size instead of repeated doubling,
+  // which would hold up to twice a large answer and copy it on every step.
+  void reserve_announced(std::string_view length) {
+    std::size_t announced = 0;
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), announced);
+    if (ec != std::errc() || end != length.data() + length.size()) return;
+    body_.reserve(std::min(announced, kExecuteBodyLimit + 1));
+  }
+
   const std::string& output_path_;
   std::unique_ptr<OutputFile> file_;
   std::string body_;

@@ -2,12 +2,14 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "credentials/credentials_file.h"
+#include "credentials/session_bus_presence.h"
 
 namespace tarn::credentials {
 
@@ -89,6 +91,11 @@ class Connection {
   Connection(const ContextPtr& ctx, SecretServiceTiming timing) : ctx_(ctx), timing_(timing) {}
 
   Error open() {
+    // With no bus to be had, the library would fail at once with this same
+    // error; asking it first would cost loading it.
+    if (int absent = absent_session_bus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"))) {
+      return bus_failure("open the session bus", absent);
+    }
     sd_bus* raw = nullptr;
     int r = sd_bus_open_user(&raw);
     if (r < 0) return bus_failure("open the session bus", r);

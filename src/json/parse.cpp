@@ -395,6 +395,26 @@ Result<Value> parse_file(const std::string& path) {
   return result;
 }
 
+Result<Value> parse_releasing(std::string& text) {
+  constexpr std::uintptr_t kStep = 1 << 20;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+  // Only whole pages inside the text are released; the allocator's own
+  // bookkeeping lies outside them. The text is never read again.
+  std::uintptr_t released = (start + page - 1) & ~(page - 1);
+  auto release = [&](std::size_t offset) {
+    std::uintptr_t upto = (start + offset) & ~(kStep - 1);
+    if (upto > released) {
+      ::madvise(reinterpret_cast<void*>(released), upto - released, MADV_DONTNEED);
+      released = upto;
+    }
+  };
+  Result<Value> result = text.size() >= 4 * kStep ? parse_with_progress(text, release) : parse(text);
+  std::string().swap(text);
+  if (!result) return Error::plain("invalid JSON");  // the explanation would need the released text
+  return result;
+}
+
 bool valid(std::string_view text) { return syntax_error(text).empty(); }
 
 }  // namespace tarn::json

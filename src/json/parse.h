@@ -19,6 +19,11 @@ Result<Value> parse(std::string_view text);
 // without holding their whole text in memory.
 Result<Value> parse_file(const std::string& path);
 
+// Parses `text` and then empties it. Memory pages behind the reader are
+// given back to the system as it goes, so a large answer costs little more
+// than its tree. Whatever the result, `text` is empty afterwards.
+Result<Value> parse_releasing(std::string& text);
+
 // True when `text` is one valid JSON document.
 bool valid(std::string_view text);
 

@@ -7,6 +7,28 @@
 namespace tarn::json {
 namespace {
 
+TEST(Parse, ReleasingParseReadsLikeParseAndEmptiesTheText) {
+  // Large enough that pages behind the reader are given back on the way.
+  std::string large = "{\"rows\":[";
+  for (int i = 0; large.size() < (9u << 20); ++i) {
+    if (i > 0) large += ',';
+    large += R"({"id":)" + std::to_string(i) + R"(,"title":"a title longer than fourteen bytes \u00e9","tags":["x","y"]})";
+  }
+  large += "]}";
+  for (std::string text : {large, std::string(R"({"b":[1,2.5,null],"a":"x"})")}) {
+    const Value expected = parse(text).value();
+    Result<Value> got = parse_releasing(text);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(*got, expected);
+    EXPECT_TRUE(text.empty());
+  }
+  std::string cut = large.substr(0, large.size() - 1);
+  EXPECT_FALSE(parse_releasing(cut));
+  EXPECT_TRUE(cut.empty());
+  std::string small_fault = "[1,";
+  EXPECT_EQ(parse_releasing(small_fault).error().message(), "invalid JSON");
+}
+
 TEST(Parse, ValuesRoundTripThroughTheEncoder) {
   const std::pair<const char*, const char*> cases[] = {
       {" {\"b\":[true,false,null],\"a\":-1.5e3} ", R"({"a":-1500,"b":[true,false,null]})"},

@@ -15,6 +15,7 @@
 #include "util/quote.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "util/new_file_writer.h"
 
 namespace tarn::runner {
 
@@ -63,18 +64,12 @@ json::Value success_envelope(const cli::App& app, const catalog::Operation& op, 
       {"invocation_id", app.client->invocation_id},
       {"request_id", headers.get("X-Request-Id")},
   };
-  return json::Object{{"command", op.id},
-                      {"contract", kContract},
-                      {"data", std::move(data)},
-                      {"project", project},
-                      {"provenance", std::move(provenance)}};
-}
-
-Result<std::string> render(const cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
-                           json::Value data, const client::Headers& headers) {
-  if (inv.format == "csv") return cli::render_csv(data);
-  if (inv.format == "ndjson") return cli::render_ndjson(data);
-  return json::indented_html(success_envelope(app, op, first_value(inv.query, "product"), std::move(data), headers));
+  // Members of an initializer list are copies: the data (possibly a large
+  // tree) is moved in afterwards.
+  json::Object envelope{{"command", op.id}, {"contract", kContract}, {"project", project}};
+  envelope.set("data", std::move(data));
+  envelope.set("provenance", std::move(provenance));
+  return envelope;
 }
 
 // Output files are always new. Refusing an existing one before the request
@@ -156,25 +151,32 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   json::Value data;
   if (response.body.empty()) {
     data = json::Object{{"ok", true}};
-  } else if (auto decoded = json::parse(response.body)) {
-    data = std::move(*decoded);
   } else if (!inv.output.empty()) {
-    return cli::save_output(inv.output, response.body);
+    // The text is kept whole: an answer that is not JSON is saved as it came.
+    auto decoded = json::parse(response.body);
+    if (!decoded) return cli::save_output(inv.output, response.body);
+    data = std::move(*decoded);
+    std::string().swap(response.body);
+  } else if (auto decoded = json::parse_releasing(response.body)) {
+    data = std::move(*decoded);
   } else {
     return command_error("output_required",
                          "This operation returns a file or stream; pass --output <path> to save it.");
   }
-  response.body.clear();
 
   if (!inv.fields.empty()) {
     auto selected = cli::select_fields(std::move(data), inv.fields);
     if (!selected) return selected.error();
     data = std::move(*selected);
   }
-  auto rendered = render(app, operation, inv, std::move(data), response.headers);
-  if (!rendered) return rendered.error();
-  if (!inv.output.empty()) return cli::save_output(inv.output, *rendered);
-  return app.out.write(*rendered);
+  if (inv.format != "csv" && inv.format != "ndjson") {
+    data = success_envelope(app, operation, first_value(inv.query, "product"), std::move(data), response.headers);
+  }
+  // Every check of the format runs before the first byte is written.
+  auto shaped = cli::ShapedOutput::check(inv.format, data);
+  if (!shaped) return shaped.error();
+  if (!inv.output.empty()) return write_new_file(inv.output, [&](Writer& file) { return shaped->write(file); });
+  return shaped->write(app.out);
 }
 
 Error run_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {

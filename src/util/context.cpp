@@ -29,9 +29,22 @@ Error Context::cancelled_error() { return Error::plain("context canceled", Error
 
 Error Context::deadline_error() { return Error::plain("context deadline exceeded", ErrorKind::DeadlineExceeded); }
 
+void Context::start_on_first_check(std::function<void()> start) {
+  start_ = std::move(start);
+  start_pending_.store(true, std::memory_order_release);
+}
+
+void Context::start_watching() const {
+  std::call_once(started_, [this] {
+    start_();
+    start_pending_.store(false, std::memory_order_release);
+  });
+}
+
 Error Context::err() const {
   // The nearest ended ancestor decides, as a cancelled parent ends its children.
   for (const Context* c = this; c != nullptr; c = c->parent_.get()) {
+    if (c->start_pending_.load(std::memory_order_acquire)) c->start_watching();
     if (c->cancelled_.load(std::memory_order_acquire)) return cancelled_error();
     if (c->deadline_ && Clock::now() >= *c->deadline_) return deadline_error();
   }

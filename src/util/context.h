@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,11 +47,20 @@ class Context {
   static Error cancelled_error();
   static Error deadline_error();
 
+  // Runs `start` once, at the first err() of this context or of a child:
+  // what cancels a run (an interrupt watcher) is started only by runs that
+  // look for cancellation. Set before the context is shared.
+  void start_on_first_check(std::function<void()> start);
+
  private:
   Context() = default;
+  void start_watching() const;
   ContextPtr parent_;
   std::optional<Clock::time_point> deadline_;
   std::atomic<bool> cancelled_{false};
+  mutable std::atomic<bool> start_pending_{false};
+  mutable std::once_flag started_;
+  std::function<void()> start_;
 };
 
 }  // namespace tarn

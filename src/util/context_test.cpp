@@ -23,6 +23,21 @@ TEST(Context, CancelReachesChildrenButNotParents) {
   EXPECT_TRUE(Context::with_cancel(child)->done());
 }
 
+TEST(Context, StartsWhatCancelsItAtTheFirstCheckOnly) {
+  auto root = Context::background();
+  int started = 0;
+  root->start_on_first_check([&] { ++started; });
+  auto child = Context::with_timeout(root, 1h);
+  (void)child->deadline();
+  EXPECT_EQ(started, 0);  // making children and reading deadlines is no check
+  EXPECT_FALSE(child->done());
+  EXPECT_EQ(started, 1);
+  EXPECT_FALSE(root->sleep_for(1ms));
+  root->cancel();
+  EXPECT_TRUE(child->done());
+  EXPECT_EQ(started, 1);
+}
+
 TEST(Context, TheEarliestDeadlineApplies) {
   auto now = Context::Clock::now();
   auto outer = Context::with_deadline(Context::background(), now + 20ms);

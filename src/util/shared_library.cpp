@@ -8,7 +8,10 @@
 namespace tarn {
 
 void* open_library_or_exit(const char* soname) {
-  void* h = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding, as for linked libraries: binding every function of a
+  // library and its dependencies up front (libcurl brings thirty) cost more
+  // than the whole request.
+  void* h = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
   if (h == nullptr) {
     std::fprintf(stderr, "tarn: cannot load %s: %s\n", soname, dlerror());
     std::exit(1);

@@ -228,6 +228,12 @@ TEST_F(DataE2E, WishlistSummaryOfTheLastCompleteWeek) {
   ProcessResult mixed = tarn.run({"wishlists", "summary", "--period", "last-complete-week", "--from", "2025-01-01",
                                   "--to", "2025-01-07"});
   EXPECT_EQ(error_message(mixed), "use --period or explicit dates");
+
+  // The time-zone library is opened on first use; its refusal still reaches us.
+  ProcessResult unknown =
+      tarn.run({"wishlists", "summary", "--period", "last-complete-week", "--timezone", "Nowhere/City"});
+  EXPECT_EQ(unknown.exit_code, 1) << unknown.err;
+  EXPECT_EQ(error_message(unknown), "unknown time zone Nowhere/City");
 }
 
 TEST_F(DataE2E, Achievements) {

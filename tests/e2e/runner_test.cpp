@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -287,6 +288,16 @@ TEST_F(RunnerE2E, AllPages) {
   ProcessResult write = run({"publishing", "publications", "create", "--platform", "x", "--all"});
   EXPECT_EQ(write.exit_code, 1);
   EXPECT_EQ(envelope_error(write).find("message")->as_string(), "--all requires a read operation");
+}
+
+TEST_F(RunnerE2E, OneConnectionCarriesAWholeRun) {
+  mock.settings(parse(R"({"reviews_total":12})"));
+  ProcessResult r = run({"reviews", "list", "--all", "--limit", "1", "--fields", "pagination"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::set<double> ports;
+  for (const Value& req : mock.requests_to("GET", "/api/reviews")) ports.insert(req.find("client_port")->as_number());
+  EXPECT_EQ(mock.requests_to("GET", "/api/reviews").size(), 12u);
+  EXPECT_EQ(ports.size(), 1u);
 }
 
 TEST_F(RunnerE2E, ChatMessagesStream) {

@@ -1,0 +1,22 @@
+#include "credentials/session_bus_presence.h"
+
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tarn::credentials {
+
+int absent_session_bus(const char* bus_address, const char* runtime_dir) {
+  if (bus_address != nullptr) return 0;  // any address, even an empty one, is the library's to read
+  if (runtime_dir == nullptr) return -ENOMEDIUM;
+  const std::string socket = std::string(runtime_dir) + "/bus";
+  // A path too long for a socket address fails differently in the library.
+  if (socket.size() >= sizeof(sockaddr_un::sun_path)) return 0;
+  struct stat st {};
+  if (::lstat(socket.c_str(), &st) != 0 && errno == ENOENT) return -ENOENT;
+  return 0;
+}
+
+}  // namespace tarn::credentials

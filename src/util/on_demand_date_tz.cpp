@@ -1,0 +1,42 @@
+// The two entry points of the time-zone library the program uses, opened on
+// first use: only `wishlists summary` with a zone other than UTC looks one
+// up, and loading the library cost every process a little. The library is
+// C++, so the forwarders carry its mangled names.
+#include <date/tz.h>
+
+#include <string_view>
+
+#include "util/shared_library.h"
+
+namespace {
+
+constexpr const char* kSoname = "libdate-tz.so.3";
+
+void* library() {
+  static void* handle = tarn::open_library_or_exit(kSoname);
+  return handle;
+}
+
+template <class Function>
+Function symbol(const char* mangled) {
+  return reinterpret_cast<Function>(tarn::library_symbol_or_exit(library(), kSoname, mangled));
+}
+
+}  // namespace
+
+namespace date {
+
+const time_zone* locate_zone(std::string_view tz_name) {
+  static const auto real =
+      symbol<const time_zone* (*)(std::string_view)>("_ZN4date11locate_zoneESt17basic_string_viewIcSt11char_traitsIcEE");
+  return real(tz_name);
+}
+
+// A const member function is called as a function taking the object first.
+sys_info time_zone::get_info_impl(sys_seconds tp) const {
+  static const auto real = symbol<sys_info (*)(const time_zone*, sys_seconds)>(
+      "_ZNK4date9time_zone13get_info_implENSt6chrono10time_pointINS1_3_V212system_clockENS1_8durationIlSt5ratioILl1ELl1EEEEEE");
+  return real(this, tp);
+}
+
+}  // namespace date
