@@ -153,7 +153,10 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   if (!host) return host.error();
 
   // One HTTP client per run; it connects on first use only.
-  client::CurlTransport curl;
+  client::CurlOptions curl_options;
+  curl_options.trust = client::certificate_sources(env);
+  curl_options.progress = settings.progress;
+  client::CurlTransport curl(curl_options);
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
   client.command = command_label(extracted->words, catalog::operation_names());
@@ -163,6 +166,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   client.env = &env;
   client.version = TARN_VERSION;
   client.identity_api_host = settings.identity_api_host;
+  client.progress = settings.progress;
 
   App app{*host, std::move(*config), store, &client, out, err, env};
   return dispatch(app, ctx, extracted->words, settings);

@@ -11,6 +11,7 @@
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
+#include "util/progress.h"
 #include "util/writer.h"
 
 namespace tarn::cli {
@@ -20,6 +21,7 @@ struct RunSettings {
   std::string identity_api_host;  // the identity provider's API host
   client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
   const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
+  Progress* progress = nullptr;  // the status line of long work; null for none
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,

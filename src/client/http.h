@@ -48,6 +48,9 @@ struct HttpRequest {
   // 0 at the end, or an error that fails the exchange.
   std::string body;
   std::function<Result<std::size_t>(char* buffer, std::size_t size)> body_source;
+  // How much `body_source` will produce, when known (0: unknown). Only the
+  // progress display uses it; the body is sent as produced either way.
+  std::size_t body_size_hint = 0;
   // Overall limit of the exchange (connection, request, response headers and
   // body); zero means none, leaving only the context's deadline.
   Duration timeout{};
