@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace tarn::client {
 namespace {
+
+using Vars = std::map<std::string, std::string, std::less<>>;
 
 std::string block(const std::string& body) {
   return "-----BEGIN CERTIFICATE-----\n" + body + "\n-----END CERTIFICATE-----";
@@ -20,14 +23,14 @@ void write(const std::string& path, const std::string& text) { std::ofstream(pat
 
 TEST(CertificateSources, VariablesReplaceTheirOwnDefaultOnly) {
   EXPECT_FALSE(certificate_sources(MapEnvironment{}));
-  EXPECT_FALSE(certificate_sources(MapEnvironment({{"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", ""}})));
+  EXPECT_FALSE(certificate_sources(MapEnvironment(Vars{{"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", ""}})));
 
-  auto file_only = certificate_sources(MapEnvironment({{"SSL_CERT_FILE", "/corp/ca.pem"}}));
+  auto file_only = certificate_sources(MapEnvironment(Vars{{"SSL_CERT_FILE", "/corp/ca.pem"}}));
   ASSERT_TRUE(file_only);
   EXPECT_EQ(file_only->files, std::vector<std::string>{"/corp/ca.pem"});
   EXPECT_EQ(file_only->directories, (std::vector<std::string>{"/etc/ssl/certs", "/etc/pki/tls/certs"}));
 
-  auto dirs_only = certificate_sources(MapEnvironment({{"SSL_CERT_DIR", "/a:/b"}}));
+  auto dirs_only = certificate_sources(MapEnvironment(Vars{{"SSL_CERT_DIR", "/a:/b"}}));
   ASSERT_TRUE(dirs_only);
   EXPECT_EQ(dirs_only->files.front(), "/etc/ssl/certs/ca-certificates.crt");
   EXPECT_EQ(dirs_only->directories, (std::vector<std::string>{"/a", "/b"}));
@@ -48,7 +51,8 @@ TEST(ReadCertificates, KeepsEachCertificateBlockOnce) {
 
   auto pem = read_certificates({{dir.file("missing.pem"), dir.file("bundle.pem")}, {dir.file("certs"), "/nonexistent"}});
   ASSERT_TRUE(pem) << pem.error().message();
-  EXPECT_EQ(*pem, block("AAA") + "\n" + block("BBB") + "\n" + block("CCC") + "\n" + block("DDD") + "\n");
+  // The bundle first, then the directory's files in name order.
+  EXPECT_EQ(*pem, block("AAA") + "\n" + block("BBB") + "\n" + block("DDD") + "\n" + block("CCC") + "\n");
 }
 
 TEST(ReadCertificates, OnlyTheFirstReadableBundleCounts) {

@@ -11,6 +11,7 @@
 #include "support/mock_server.h"
 #include "support/tarn_env.h"
 #include "support/terminal_stderr.h"
+#include "util/strings.h"
 
 namespace tarn::e2e {
 namespace {
@@ -37,6 +38,17 @@ class ProgressE2E : public ::testing::Test {
   }
 };
 
+// Standard output without what differs from run to run.
+std::string steady_part(const std::string& out) {
+  std::string kept;
+  for (const std::string& line : split(out, "\n")) {
+    if (line.find("\"generated_at\"") == std::string::npos && line.find("\"invocation_id\"") == std::string::npos) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
 bool ends_erased(const std::string& terminal) {
   return terminal.size() >= 4 && terminal.compare(terminal.size() - 4, 4, kErase) == 0;
 }
@@ -50,14 +62,16 @@ TEST_F(ProgressE2E, LongWorkShowsOnATerminalOnly) {
     const char* name;
     std::vector<std::string> words;
     const char* script;  // arranged before each run; empty for none
+    // A word JOB is job b1 in the first run and b2 in the second: the mock
+    // remembers how often each job was polled.
     const char* shown;   // a line the terminal must have seen
   };
   const Case cases[] = {
       {"paging", {"reviews", "list", "--all"}, "", "Fetched 1 page, 200 items of 437"},
       {"job wait",
-       {"jobs", "get", "b1", "--kind", "quill", "--wait", "--interval", "700ms"},
-       R"({"jobs":{"b1":["queued","running","Completed"]}})",
-       "Job b1 is queued, waiting 0 s"},
+       {"jobs", "get", "JOB", "--kind", "quill", "--wait", "--interval", "700ms"},
+       R"({"jobs":{"b1":["queued","running","Completed"],"b2":["queued","running","Completed"]}})",
+       "Job b2 is queued, waiting 0 s"},
       {"upload",
        {"account", "avatar", "create", "--file", upload},
        R"({"method":"POST","path":"/api/account/avatar","delay_ms":1200,"body":{"ok":true}})",
@@ -83,16 +97,26 @@ TEST_F(ProgressE2E, LongWorkShowsOnATerminalOnly) {
       }
     };
 
+    auto with_job = [&c](const char* id) {
+      std::vector<std::string> words = c.words;
+      for (std::string& w : words) {
+        if (w == "JOB") w = id;
+      }
+      return words;
+    };
     arrange();
-    ProcessResult piped = tarn.run(c.words);
+    ProcessResult piped = tarn.run(with_job("b1"));
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_EQ(piped.err, "");
 
     arrange();
-    TerminalRun shown = on_terminal(c.words);
+    TerminalRun shown = on_terminal(with_job("b2"));
     ASSERT_EQ(shown.exit_code, 0) << shown.terminal;
-    EXPECT_EQ(shown.out, piped.out);
-    EXPECT_NE(shown.terminal.find(c.shown), std::string::npos) << shown.terminal;
+    std::string expected = steady_part(piped.out);
+    for (std::size_t at = 0; (at = expected.find("\"b1\"", at)) != std::string::npos;) expected.replace(at + 2, 1, "2");
+    EXPECT_EQ(steady_part(shown.out), expected);
+    EXPECT_EQ(shown.out.find_first_of("\r\x1b"), std::string::npos);
+    EXPECT_NE(shown.terminal.find(c.shown), std::string::npos) << ::testing::PrintToString(shown.terminal);
     EXPECT_TRUE(ends_erased(shown.terminal)) << shown.terminal;
     EXPECT_EQ(shown.terminal.find('\n'), std::string::npos) << shown.terminal;
   }
