@@ -183,7 +183,7 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   }
   if (options.http1_only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  if (options.progress != nullptr) {
+  if (options.progress != nullptr && request.show_progress) {
     ex.progress = options.progress;
     ex.started = std::chrono::steady_clock::now();
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_transfer);

@@ -122,10 +122,16 @@ TEST_F(ProgressE2E, LongWorkShowsOnATerminalOnly) {
   }
 }
 
-TEST_F(ProgressE2E, QuickWorkAndErrorsLeaveOnlyTheEnvelope) {
+TEST_F(ProgressE2E, QuickWorkStreamsAndErrorsShowNoStatus) {
   TerminalRun quick = on_terminal({"projects", "list"});
   ASSERT_EQ(quick.exit_code, 0);
   EXPECT_EQ(quick.terminal, "");
+
+  // An event stream is printed as it arrives: no status line between its lines.
+  TerminalRun stream = on_terminal({"watch", "notifications", "--timeout", "1500ms"});
+  ASSERT_EQ(stream.exit_code, 0) << stream.terminal;
+  EXPECT_NE(stream.out.find("\"event\":\"notification\""), std::string::npos) << stream.out;
+  EXPECT_EQ(stream.terminal, "");
 
   mock.settings(*json::parse(R"({"jobs":{"p1":["publishing","failed"]}})"));
   TerminalRun failed = on_terminal({"jobs", "get", "p1", "--kind", "publishing", "--wait", "--interval", "100ms"});
