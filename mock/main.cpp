@@ -1,13 +1,15 @@
 // tarn-mock: a local stand-in for the Tarn service and its identity
 // provider, for tests. Usage: tarn-mock [--port N] [--exit-on-stdin-close]
-// (port 0 or none: any free port). It listens on 127.0.0.1 and writes the
-// port and a newline on standard output.
+// [--tls-cert FILE --tls-key FILE] (port 0 or none: any free port; with a
+// certificate and key it speaks HTTPS). It listens on 127.0.0.1 and writes
+// the port and a newline on standard output.
 #include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,8 @@
 int main(int argc, char** argv) {
   int port = 0;
   bool exit_on_stdin_close = false;
+  std::string tls_cert;
+  std::string tls_key;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -27,14 +31,29 @@ int main(int argc, char** argv) {
       port = std::atoi(arg.c_str() + 7);
     } else if (arg == "--exit-on-stdin-close") {
       exit_on_stdin_close = true;
+    } else if (arg == "--tls-cert" && i + 1 < argc) {
+      tls_cert = argv[++i];
+    } else if (arg == "--tls-key" && i + 1 < argc) {
+      tls_key = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: tarn-mock [--port N] [--exit-on-stdin-close]\n");
+      std::fprintf(stderr, "usage: tarn-mock [--port N] [--exit-on-stdin-close] [--tls-cert FILE --tls-key FILE]\n");
       return 2;
     }
   }
 
   tarn::mock::MockState state;
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> tls_or_plain;
+  if (!tls_cert.empty() || !tls_key.empty()) {
+    auto tls = std::make_unique<httplib::SSLServer>(tls_cert.c_str(), tls_key.c_str());
+    if (!tls->is_valid()) {
+      std::fprintf(stderr, "tarn-mock: cannot use the certificate %s and key %s\n", tls_cert.c_str(), tls_key.c_str());
+      return 1;
+    }
+    tls_or_plain = std::move(tls);
+  } else {
+    tls_or_plain = std::make_unique<httplib::Server>();
+  }
+  httplib::Server& server = *tls_or_plain;
   // Answers leave at once: without TCP_NODELAY the small writes of one
   // answer wait on the client's delayed acknowledgement (about 40 ms a
   // request on a reused connection).

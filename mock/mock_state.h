@@ -36,6 +36,8 @@ struct ScriptedResponse {
   std::string content_type = "application/json";
   int times = 1;        // how many requests it answers
   int delay_ms = 0;     // wait before answering
+  int body_pieces = 1;  // the body goes in this many pieces,
+  int piece_delay_ms = 0;  // with this wait before each but the first
 };
 
 struct RecordedRequest {

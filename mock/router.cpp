@@ -1,6 +1,8 @@
 #include "router.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "multipart.h"
@@ -55,7 +57,21 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
       if (script->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delay_ms));
       res.status = script->status;
       for (const auto& [name, value] : script->headers) res.set_header(name, value);
-      res.set_content(script->body, script->content_type);
+      if (script->body_pieces > 1) {
+        // A slow body: the head at once, then the pieces one by one.
+        auto body = std::make_shared<std::string>(script->body);
+        const std::size_t piece = (body->size() + static_cast<std::size_t>(script->body_pieces) - 1) /
+                                  static_cast<std::size_t>(script->body_pieces);
+        const int delay = script->piece_delay_ms;
+        res.set_content_provider(body->size(), script->content_type,
+                                 [body, piece, delay](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                                   std::size_t n = std::min(piece, body->size() - offset);
+                                   return sink.write(body->data() + offset, n);
+                                 });
+      } else {
+        res.set_content(script->body, script->content_type);
+      }
       record(state, req, res);
       return;
     }

@@ -1,5 +1,7 @@
 // Test control: everything a test needs to steer the mock and to see what
 // the client sent. These routes are not part of the service.
+#include <algorithm>
+
 #include "json/encode.h"
 #include "json/parse.h"
 #include "routes.h"
@@ -20,6 +22,10 @@ Result<ScriptedResponse> script_from_json(const Value& v) {
   if (const Value* n = v.find("status"); n && n->is_number()) s.status = static_cast<int>(n->as_number());
   if (const Value* n = v.find("times"); n && n->is_number()) s.times = static_cast<int>(n->as_number());
   if (const Value* n = v.find("delay_ms"); n && n->is_number()) s.delay_ms = static_cast<int>(n->as_number());
+  if (const Value* n = v.find("body_pieces"); n && n->is_number()) s.body_pieces = std::max(1, static_cast<int>(n->as_number()));
+  if (const Value* n = v.find("piece_delay_ms"); n && n->is_number()) {
+    s.piece_delay_ms = static_cast<int>(n->as_number());
+  }
   if (const Value* t = v.find("content_type"); t && t->is_string()) s.content_type = std::string(t->as_string());
   if (const Value* h = v.find("headers"); h && h->is_object()) {
     for (const json::Member& m : h->as_object()) s.headers.emplace_back(std::string(m.key()), std::string(m.value.string_or()));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "charts/fallback_families.h"
 #include "charts/model_fields.h"
 #include "charts/svg_text.h"
 
@@ -90,7 +91,7 @@ Result<std::string> RenderHeatmapSVG(std::string_view title, const json::Value& 
   }
   out += "<text x=\"30\" y=\"656\" font-size=\"12\">Brighter: historically stronger audience \xc2\xb7 grey: no scored "
          "sample \xc2\xb7 timing is not a prediction</text></g></svg>";
-  return out;
+  return WithFallbackFamilies(std::move(out));
 }
 
 }  // namespace tarn::charts

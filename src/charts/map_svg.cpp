@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "charts/fallback_families.h"
 #include "charts/model_fields.h"
 #include "charts/svg_text.h"
 #include "charts/world_map.h"
@@ -153,7 +154,7 @@ Result<std::string> RenderMapSVG(std::string_view title, std::string_view chart_
          Shortest(max_positive) + ") \xc2\xb7 red: negative (min " + Shortest(min_shown) +
          ")</text><text x=\"30\" y=\"590\" font-size=\"10\">Natural Earth / world-atlas \xc2\xb7 Natural Earth 1 "
          "projection \xc2\xb7 exact values in country tooltips and JSON source</text></g></svg>";
-  return out;
+  return WithFallbackFamilies(std::move(out));
 }
 
 }  // namespace tarn::charts

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "charts/fallback_families.h"
 #include "charts/model_fields.h"
 #include "charts/svg_text.h"
 
@@ -203,7 +204,7 @@ Result<std::string> RenderSVG(std::string_view title, const json::Value& value) 
 
   if (n == 0) {
     out += "<text x=\"60\" y=\"100\">No data in selected range</text></g></svg>";
-    return out;
+    return WithFallbackFamilies(std::move(out));
   }
 
   const bool horizontal = model.index_axis == "y";
@@ -321,7 +322,7 @@ Result<std::string> RenderSVG(std::string_view title, const json::Value& value) 
     }
   }
   out += "</g></svg>";
-  return out;
+  return WithFallbackFamilies(std::move(out));
 }
 
 }  // namespace tarn::charts

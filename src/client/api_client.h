@@ -19,6 +19,7 @@
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
+#include "util/progress.h"
 #include "util/writer.h"
 
 namespace tarn {
@@ -75,6 +76,8 @@ struct ApiClient {
   std::string version;  // the program's version, which ends the User-Agent
   // The identity provider's API host that sign-in endpoints must name.
   std::string identity_api_host;
+  // The status line of long work (paging); null for none.
+  Progress* progress = nullptr;
 
   // Sets User-Agent, X-Tarn-Invocation-Id and X-Tarn-Command.
   void identify(Headers& headers) const;

@@ -42,6 +42,9 @@ struct Exchange {
   bool head_done = false;    // the final head went to the sink
   bool stopped = false;      // the sink asked to stop
   Error source_error;        // the body source failed
+  Progress* progress = nullptr;
+  std::chrono::steady_clock::time_point started{};
+  bool progress_shown = false;
 
   bool finish_head() {
     head_done = true;
@@ -113,6 +116,29 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* use
   return *got;
 }
 
+// Exchanges that end quickly show nothing; long ones show their bytes.
+constexpr std::chrono::milliseconds kQuietTransfer{500};
+
+int on_transfer(void* userdata, curl_off_t down_total, curl_off_t down_now, curl_off_t up_total, curl_off_t up_now) {
+  auto* ex = static_cast<Exchange*>(userdata);
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - ex->started;
+  if (elapsed < kQuietTransfer) return 0;
+  const bool uploading = ex->request->has_body() && !ex->head_done;
+  std::string line;
+  if (uploading) {
+    double total = up_total > 0 ? static_cast<double>(up_total) : static_cast<double>(ex->request->body_size_hint);
+    line = transfer_line("Uploading", static_cast<double>(up_now), total, elapsed.count());
+  } else if (down_now > 0) {
+    line = transfer_line("Downloading", static_cast<double>(down_now), static_cast<double>(down_total),
+                         elapsed.count());
+  } else {
+    return 0;
+  }
+  ex->progress->show(line);
+  ex->progress_shown = true;
+  return 0;
+}
+
 struct HeaderList {
   curl_slist* list = nullptr;
   HeaderList() = default;
@@ -136,8 +162,8 @@ std::string lower_first(std::string text) {
   return text;
 }
 
-void configure(CURL* easy, const CurlOptions& options, const HttpRequest& request, Exchange& ex, HeaderList& headers,
-               char* error_buffer, long timeout_ms) {
+void configure(CURL* easy, const CurlOptions& options, const std::optional<std::string>& trusted_pem,
+               const HttpRequest& request, Exchange& ex, HeaderList& headers, char* error_buffer, long timeout_ms) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -157,6 +183,20 @@ void configure(CURL* easy, const CurlOptions& options, const HttpRequest& reques
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   }
   if (options.http1_only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  if (options.progress != nullptr && request.show_progress) {
+    ex.progress = options.progress;
+    ex.started = std::chrono::steady_clock::now();
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &ex);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  }
+  if (trusted_pem) {
+    // Only these authorities: neither the built-in bundle nor directory.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_blob blob{const_cast<char*>(trusted_pem->data()), trusted_pem->size(), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
 
   const std::string& method = request.method;
   if (method == "HEAD") {
@@ -197,6 +237,11 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   if (handles_->multi == nullptr || handles_->easy == nullptr) {
     return Error::plain(op + ": cannot initialise the HTTP library");
   }
+  if (options_.trust && !trusted_pem_) {
+    auto pem = read_certificates(*options_.trust);
+    if (!pem) return pem.error().wrap(op);
+    trusted_pem_ = std::move(*pem);
+  }
   CURL* easy = handles_->easy;
   CURLM* multi = handles_->multi;
 
@@ -222,7 +267,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   HeaderList headers;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   curl_easy_reset(easy);
-  configure(easy, options_, request, ex, headers, error_buffer, timeout_ms);
+  configure(easy, options_, trusted_pem_, request, ex, headers, error_buffer, timeout_ms);
 
   curl_multi_add_handle(multi, easy);
   CURLcode result = CURLE_OK;
@@ -252,6 +297,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
     curl_multi_poll(multi, nullptr, 0, 50, nullptr);
   }
   curl_multi_remove_handle(multi, easy);
+  if (ex.progress_shown) ex.progress->clear();
   // The header list and buffers die with this frame; leave nothing pointing at them.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);

@@ -1,12 +1,17 @@
-// HTTP over libcurl: the system trust store, proxies from the standard
+// HTTP over libcurl: the system trust store (or the one SSL_CERT_FILE and
+// SSL_CERT_DIR name), proxies from the standard
 // environment variables, connection reuse within the run, and never a
 // redirect followed.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "client/transport.h"
+#include "client/trust_anchors.h"
+#include "util/progress.h"
 
 namespace tarn::client {
 
@@ -16,6 +21,10 @@ struct CurlOptions {
   bool use_proxy = true;          // proxies from the standard environment variables
   bool reuse_connections = true;  // keep connections open between exchanges
   bool http1_only = false;        // never negotiate HTTP/2
+  // Certificate authorities in place of the system store; none: the system's.
+  std::optional<CertificateSources> trust;
+  // Where transfers that take a while show their bytes; null for nowhere.
+  Progress* progress = nullptr;
 };
 
 class CurlTransport final : public Transport {
@@ -27,11 +36,14 @@ class CurlTransport final : public Transport {
 
   Result<ResponseHead> send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) override;
 
+  const CurlOptions& options() const { return options_; }
+
  private:
   struct Handles;
   CurlOptions options_;
   std::mutex mutex_;  // one exchange at a time on the shared handle
   std::unique_ptr<Handles> handles_;  // made on the first exchange
+  std::optional<std::string> trusted_pem_;  // read from options_.trust on the first exchange
 };
 
 }  // namespace tarn::client

@@ -145,6 +145,7 @@ Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, 
   auto token = access_token(ctx, false);
   if (!token) return token.error();
   HttpRequest http = operation_request(request, *token, "text/event-stream");
+  http.show_progress = false;
 
   EventStreamSink sink(out);
   auto head = transport->send(ctx, http, sink);

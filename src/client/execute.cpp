@@ -116,6 +116,7 @@ HttpRequest ApiClient::operation_request(const OperationRequest& request, const 
     http.headers.set("Content-Type", request.content_type);
     http.body = request.body;
     http.body_source = request.body_source;
+    http.body_size_hint = request.body_size_hint;
   }
   return http;
 }

@@ -48,6 +48,13 @@ struct HttpRequest {
   // 0 at the end, or an error that fails the exchange.
   std::string body;
   std::function<Result<std::size_t>(char* buffer, std::size_t size)> body_source;
+  // How much `body_source` will produce, when known (0: unknown). Only the
+  // progress display uses it; the body is sent as produced either way.
+  std::size_t body_size_hint = 0;
+  // Whether a long transfer may show its bytes on the terminal; not for
+  // answers that are printed while they arrive (event streams), whose
+  // lines a status line would break.
+  bool show_progress = true;
   // Overall limit of the exchange (connection, request, response headers and
   // body); zero means none, leaving only the context's deadline.
   Duration timeout{};

@@ -92,6 +92,7 @@ Result<std::shared_ptr<MultipartUpload>> MultipartUpload::open(const std::string
   std::shared_ptr<MultipartUpload> upload(new MultipartUpload());
   upload->path_ = file_path;
   upload->fd_ = fd;
+  upload->file_size_ = static_cast<std::size_t>(st.st_size);
   upload->boundary_ = boundary.empty() ? "tarn" + random_digits(40) : std::move(boundary);
 
   const std::string& b = upload->boundary_;

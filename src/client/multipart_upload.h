@@ -26,6 +26,8 @@ class MultipartUpload {
 
   // "multipart/form-data; boundary=<boundary>".
   std::string content_type() const;
+  // The whole body's size, as the file measured when opened.
+  std::size_t size() const { return head_.size() + file_size_ + tail_.size(); }
 
   // The next bytes of the body; 0 at its end. A read error of the file
   // fails the body, and so the request.
@@ -39,6 +41,7 @@ class MultipartUpload {
   int fd_ = -1;
   std::string head_;  // the field parts and the file part's headers
   std::string tail_;  // the closing boundary
+  std::size_t file_size_ = 0;
   std::size_t head_sent_ = 0;
   std::size_t tail_sent_ = 0;
   bool file_done_ = false;

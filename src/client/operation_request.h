@@ -23,6 +23,7 @@ struct OperationRequest {
   std::string content_type;  // sent when there is a body
   std::string body;          // a body held in memory, or
   std::function<Result<std::size_t>(char* buffer, std::size_t size)> body_source;  // one produced while sending
+  std::size_t body_size_hint = 0;  // what body_source will produce, when known; for progress only
   Headers headers;                                                                 // extra headers, every value sent
 
   bool has_body() const { return !body.empty() || static_cast<bool>(body_source); }

@@ -100,6 +100,7 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
   bool have_total = false;
   long long total = 0;
   std::size_t pages = 0;
+  ProgressScope status(progress_or_silent(progress));
   for (;; ++pages) {
     if (pages == kMaxPages) return Error::plain("pagination page limit exceeded");
     auto body = request_json(ctx, "GET", route + "?" + encode(query));
@@ -139,6 +140,9 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
     const json::Value* page_limit = page.find("limit");
     double limit = page_limit != nullptr && page_limit->is_number() ? page_limit->as_number() : 0;
     if (pages == 0) first = std::move(page);
+    status->show("Fetched " + std::to_string(pages + 1) + (pages == 0 ? " page, " : " pages, ") +
+                   std::to_string(items.size()) + (items.size() == 1 ? " item" : " items") +
+                   (have_total ? " of " + std::to_string(total) : std::string()));
 
     if (!more) break;
     if (pageable->cursor) {

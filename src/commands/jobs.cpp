@@ -1,6 +1,8 @@
 #include "commands/jobs.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "client/command_error.h"
 #include "cli/flags.h"
@@ -8,6 +10,7 @@
 #include "cli/project_resolution.h"
 #include "json/parse.h"
 #include "util/duration.h"
+#include "util/progress.h"
 #include "util/query_string.h"
 #include "util/strings.h"
 
@@ -89,6 +92,8 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
 
   // One deadline bounds every request and the whole wait.
   ContextPtr deadline = Context::with_timeout(ctx, timeout);
+  ProgressScope progress(progress_or_silent(app.client->progress));
+  const auto started = std::chrono::steady_clock::now();
   while (true) {
     auto body = app.client->request_json(deadline, "GET", path);
     if (!body) return body.error();
@@ -99,6 +104,7 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
     const bool terminal = state_class != JobStateClass::Running;
 
     if (!wait || terminal) {
+      progress->clear();
       json::Object document = json::Object::record({{"contract", "tarn.jobs.v1"},
                                                     {"id", id},
                                                     {"kind", kind},
@@ -116,7 +122,16 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
       return structured("unknown_job_state",
                         "Server returned no recognized status; inspect the resource before waiting");
     }
-    if (deadline->sleep_for(interval)) {
+    // The elapsed time moves on at least once a second while waiting.
+    bool ended = false;
+    for (auto waited = Duration::zero(); !ended && waited < interval;) {
+      auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      progress->show("Job " + id + " is " + state + ", waiting " + format_seconds(std::floor(elapsed)));
+      Duration step = std::min<Duration>(interval - waited, std::chrono::seconds(1));
+      ended = static_cast<bool>(deadline->sleep_for(step));
+      waited += step;
+    }
+    if (ended) {
       return structured("wait_timeout", "Job is still " + state + "; use the same ID to resume waiting",
                         json::Object{{"id", id}, {"kind", kind}});
     }

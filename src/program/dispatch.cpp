@@ -4,6 +4,7 @@
 #include "cli/app.h"
 #include "cli/command_label.h"
 #include "client/curl_transport.h"
+#include "client/trust_anchors.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "program/builtin_commands.h"
@@ -84,7 +85,10 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
 
   const cli::CommandTable commands = builtin_commands();
   // One HTTP client per run; it connects on first use only.
-  client::CurlTransport curl;
+  client::CurlOptions curl_options;
+  curl_options.trust = client::certificate_sources(env);
+  curl_options.progress = settings.progress;
+  client::CurlTransport curl(curl_options);
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
   client.command = cli::command_label(extracted->words, commands, catalog::operation_names());
@@ -94,6 +98,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   client.env = &env;
   client.version = TARN_VERSION;
   client.identity_api_host = settings.identity_api_host;
+  client.progress = settings.progress;
 
   DesktopUrlOpener desktop;
   cli::App app{*host,

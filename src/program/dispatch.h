@@ -13,6 +13,7 @@
 #include "util/environment.h"
 #include "util/error.h"
 #include "util/url_opener.h"
+#include "util/progress.h"
 #include "util/writer.h"
 
 namespace tarn::program {
@@ -23,6 +24,7 @@ struct RunSettings {
   client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
   const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
   UrlOpener* opener = nullptr;   // the browser of sign-in; null for the desktop's
+  Progress* progress = nullptr;  // the status line of long work; null for none
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,

@@ -1,5 +1,6 @@
 #include "program/entry.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "util/environment.h"
+#include "util/progress.h"
 #include "util/writer.h"
 
 namespace tarn::program {
@@ -30,6 +32,9 @@ int entry(int argc, char** argv, const std::string& default_host) {
   RunSettings settings;
   settings.default_host = default_host;
   settings.identity_api_host = TARN_IDENTITY_API_HOST;
+  // Only on a terminal: pipes and files get exactly the documents.
+  std::unique_ptr<Progress> progress = progress_on(2, err);
+  settings.progress = progress.get();
   Error error = run(ctx, words, out, err, &store, env, settings);
   if (!error || error.is(ErrorKind::HelpRequested)) {
     watchdog.stop();

@@ -113,6 +113,7 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
     upload = std::move(*opened);
     request.content_type = upload->content_type();
     request.body_source = [upload](char* buffer, std::size_t size) { return upload->read(buffer, size); };
+    request.body_size_hint = upload->size();
   } else if (operation.method != "GET") {
     request.content_type = "application/json";
     request.body = json::compact(inv.body);

@@ -3,7 +3,9 @@
 // formats (PNG read back with libpng) and the output file rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -261,6 +263,61 @@ TEST_F(ChartsE2E, FailuresAndWhenTheyHappen) {
     EXPECT_EQ(error_message(r), c.message);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(!mock.requests().empty(), c.reaches_service) << ::testing::PrintToString(c.words);
+  }
+}
+
+}  // namespace
+}  // namespace tarn::e2e
+
+namespace tarn::e2e {
+namespace {
+
+// Pixels of the row labels (left of the bars) that are neither grey nor
+// the background: the colours of flags.
+int coloured_label_pixels(const charts::DecodedPng& png) {
+  int count = 0;
+  for (int y = 80; y < png.height - 100; ++y) {
+    for (int x = 0; x < 224; ++x) {
+      const charts::Rgba p = png.at(x, y);
+      if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(ChartsE2E, CountryRowsShowFlagsOrLetters) {
+  // The SVG names the colour emoji fonts, so that browsers draw the flags too.
+  ProcessResult svg = tarn.run(with_range({"charts", "get", "wishlist_geography", "--format", "svg"}));
+  ASSERT_EQ(svg.exit_code, 0) << svg.err;
+  EXPECT_NE(svg.out.find("\U0001F1FA\U0001F1F8 United States"), std::string::npos);
+  EXPECT_NE(svg.out.find("<g font-family=\"sans-serif, 'Noto Color Emoji', "), std::string::npos);
+
+  struct Case {
+    const char* name;
+    const char* font_dir;  // the only fonts fontconfig knows
+    bool flags;
+  };
+  const Case cases[] = {
+      {"colour emoji font installed", "/usr/share/fonts/truetype/noto", true},
+      {"no system fonts", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.flags && ::access("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", R_OK) != 0) continue;
+    const std::string fonts = tarn.path(std::string(c.flags ? "emoji" : "none") + ".conf");
+    std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                         << (c.flags ? c.font_dir : tarn.path("no-fonts")) << "</dir><cachedir>"
+                         << tarn.path("font-cache") << "</cachedir></fontconfig>\n";
+    tarn.env["FONTCONFIG_FILE"] = fonts;
+    ProcessResult r = tarn.run(with_range({"charts", "get", "wishlist_geography", "--format", "png"}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto png = charts::decode_png(r.out);
+    ASSERT_TRUE(png);
+    if (c.flags) {
+      EXPECT_GT(coloured_label_pixels(*png), 200);
+    } else {
+      EXPECT_EQ(coloured_label_pixels(*png), 0);
+    }
   }
 }
 

@@ -153,4 +153,15 @@ Error CoveragePainter::render(FT_Outline& outline, const FT_BBox& clip_box, Rgba
   return {};
 }
 
+void CoveragePainter::paint_pixels(std::span<const std::uint8_t> pixels, int width, int height, int left, int top) {
+  for (int row = std::max(0, -top); row < height && top + row < image_.height(); ++row) {
+    for (int column = std::max(0, -left); column < width && left + column < image_.width(); ++column) {
+      const std::size_t at = (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                              static_cast<std::size_t>(column)) * 4;
+      if (at + 4 > pixels.size() || pixels[at + 3] == 0) continue;
+      image_.blend_premultiplied(left + column, top + row, pixels.data() + at);
+    }
+  }
+}
+
 }  // namespace tarn::charts

@@ -37,6 +37,9 @@ class CoveragePainter {
   // (`origin_x`, `origin_y`) in 26.6 image units, y down. The outline is
   // moved there and back.
   Error paint_glyph(FT_Outline& outline, FT_Pos origin_x, FT_Pos origin_y, Rgba colour);
+  // Premultiplied RGBA pixels, `width` by `height`, with their top-left
+  // corner at (`left`, `top`), over what is painted; clipped to the image.
+  void paint_pixels(std::span<const std::uint8_t> pixels, int width, int height, int left, int top);
 
  private:
   Error render(FT_Outline& outline, const FT_BBox& clip_box, Rgba colour);

@@ -23,12 +23,12 @@ TEST(FontFaces, MakesOneFaceASizeAndKeepsEachAtItsOwnSize) {
   EXPECT_NE(*small, *large);
 
   // The small face measures at 12 px although the large one was made last.
-  auto small_width = text_advance(**small, "Wishlists");
-  auto large_width = text_advance(**large, "Wishlists");
+  auto small_width = text_advance(**fonts, 12, "Wishlists");
+  auto large_width = text_advance(**fonts, 24, "Wishlists");
   ASSERT_TRUE(small_width && large_width);
   EXPECT_GT(*small_width, 0);
   EXPECT_NEAR(static_cast<double>(*large_width), 2.0 * static_cast<double>(*small_width), 4 * 64);
-  EXPECT_EQ(text_advance(**small, "").value(), 0);
+  EXPECT_EQ(text_advance(**fonts, 12, "").value(), 0);
 }
 
 TEST(FontFaces, BrokenFontBytesFailToOpen) {

@@ -42,6 +42,12 @@ void Image::blend_span(int x, int y, int length, std::uint8_t coverage, Rgba col
   }
 }
 
+void Image::blend_premultiplied(int x, int y, const std::uint8_t* rgba) {
+  const unsigned keep = 255u - rgba[3];
+  std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(std::min(255u, rgba[c] + div255(p[c] * keep)));
+}
+
 Rgba Image::pixel(int x, int y) const {
   const std::uint8_t* p = pixels_.data() + offset(x, y, width_);
   const unsigned alpha = p[3];

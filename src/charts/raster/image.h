@@ -19,6 +19,8 @@ class Image {
   // Paints `colour` over `length` pixels from (x, y) to the right, each
   // covered by `coverage` / 255, source-over. The span must lie inside.
   void blend_span(int x, int y, int length, std::uint8_t coverage, Rgba colour);
+  // Paints one premultiplied RGBA pixel over (x, y), source-over; it must lie inside.
+  void blend_premultiplied(int x, int y, const std::uint8_t* rgba);
 
   // The colour at (x, y), not premultiplied.
   Rgba pixel(int x, int y) const;

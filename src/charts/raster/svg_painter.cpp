@@ -96,10 +96,8 @@ Error SvgPainter::paint_text(const Frame& frame) {
   double size = attributes.number("font-size");
   if (size <= 0) size = kDefaultFontSize;
   if (size > kMaxFontSize) return Error::plain("unsupported font size");
-  auto face = fonts_.at_size(size);
-  if (!face) return face.error();
   CoveragePainter painter(library_, *image_);
-  return draw_text(**face, painter, frame.text, attributes.number("x"), attributes.number("y"),
+  return draw_text(fonts_, size, painter, frame.text, attributes.number("x"), attributes.number("y"),
                    attributes.get("text-anchor"), parse_hex_color(attributes.get("fill")));
 }
 

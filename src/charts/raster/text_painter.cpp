@@ -4,35 +4,35 @@
 #include <cmath>
 #include <vector>
 
-#include "util/utf8.h"
+#include "charts/raster/text_runs.h"
 
 namespace tarn::charts {
 namespace {
 
-struct PlacedGlyph {
-  LoadedGlyph* glyph;
-  FT_Pos x;  // from the start of the text, 26.6
-};
-
 struct Layout {
-  std::vector<PlacedGlyph> glyphs;
+  std::vector<ShapedGlyph> glyphs;
   FT_Pos advance = 0;
 };
 
-Result<Layout> lay_out(SizedFace& face, std::string_view text) {
+Result<Layout> lay_out(FontFaces& fonts, double pixels, std::string_view text) {
+  // Font numbers of the runs: 0 the embedded font, then fallbacks in the
+  // order met.
+  std::vector<Typeface*> typefaces{&fonts.embedded()};
+  auto font_of = [&](char32_t rune) {
+    if (fonts.embedded().has(rune)) return kEmbeddedFont;
+    Typeface* fallback = fonts.fallback_for(rune);
+    if (fallback == nullptr) return kNoFont;
+    auto known = std::find(typefaces.begin(), typefaces.end(), fallback);
+    if (known == typefaces.end()) known = typefaces.insert(typefaces.end(), fallback);
+    return static_cast<int>(known - typefaces.begin());
+  };
   Layout layout;
-  FT_UInt previous = 0;
-  while (!text.empty()) {
-    char32_t rune = 0;
-    const std::size_t length = utf8::decode(text, rune);
-    text.remove_prefix(std::max<std::size_t>(length, 1));
-    const FT_UInt index = face.glyph_index(rune);
-    layout.advance += face.kerning(previous, index);
-    auto glyph = face.glyph(index);
-    if (!glyph) return glyph.error();
-    layout.glyphs.push_back({*glyph, layout.advance});
-    layout.advance += (*glyph)->advance;
-    previous = index;
+  for (const TextRun& run : split_runs(text, font_of)) {
+    auto face = typefaces[static_cast<std::size_t>(run.font)]->at_size(pixels);
+    if (!face) return face.error();
+    auto pen = (*face)->shape(run.text, layout.advance, layout.glyphs);
+    if (!pen) return pen.error();
+    layout.advance = *pen;
   }
   return layout;
 }
@@ -43,17 +43,20 @@ FT_Pos to_26_6_truncated(double v) {
   return static_cast<FT_Pos>(std::clamp(std::trunc(v * 64), -kLimit, kLimit));
 }
 
+// 26.6 to whole pixels, rounded.
+int to_pixels(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
+
 }  // namespace
 
-Result<FT_Pos> text_advance(SizedFace& face, std::string_view text) {
-  auto layout = lay_out(face, text);
+Result<FT_Pos> text_advance(FontFaces& fonts, double pixels, std::string_view text) {
+  auto layout = lay_out(fonts, pixels, text);
   if (!layout) return layout.error();
   return layout->advance;
 }
 
-Error draw_text(SizedFace& face, CoveragePainter& painter, std::string_view text, double x,
+Error draw_text(FontFaces& fonts, double pixels, CoveragePainter& painter, std::string_view text, double x,
                 double y, std::string_view anchor, Rgba colour) {
-  auto layout = lay_out(face, text);
+  auto layout = lay_out(fonts, pixels, text);
   if (!layout) return layout.error();
   FT_Pos pen_x = to_26_6_truncated(x);
   const FT_Pos pen_y = to_26_6_truncated(y);
@@ -62,10 +65,17 @@ Error draw_text(SizedFace& face, CoveragePainter& painter, std::string_view text
   } else if (anchor == "middle") {
     pen_x -= layout->advance / 2;
   }
-  for (const PlacedGlyph& placed : layout->glyphs) {
+  for (const ShapedGlyph& placed : layout->glyphs) {
+    const ColourBitmap& bitmap = placed.glyph->colour;
+    if (!bitmap.pixels.empty()) {
+      painter.paint_pixels(bitmap.pixels, bitmap.width, bitmap.height, to_pixels(pen_x + placed.x) + bitmap.left,
+                           to_pixels(pen_y - placed.y) - bitmap.top);
+      continue;
+    }
+    if (placed.glyph->shape == nullptr) continue;
     FT_Outline& outline = placed.glyph->shape->outline;
     if (outline.n_points == 0) continue;  // blanks
-    if (Error error = painter.paint_glyph(outline, pen_x + placed.x, pen_y, colour)) return error;
+    if (Error error = painter.paint_glyph(outline, pen_x + placed.x, pen_y - placed.y, colour)) return error;
   }
   return {};
 }

@@ -1,4 +1,6 @@
-// Chart text: one line in one face, placed by its text anchor.
+// Chart text: one line, shaped and drawn in the embedded font, with system
+// fonts for what it lacks (colour flags and emoji, CJK), placed by its text
+// anchor.
 #pragma once
 
 #include <string_view>
@@ -10,12 +12,13 @@
 
 namespace tarn::charts {
 
-// The advance of `text` (UTF-8) in 26.6 pixels, kerning included.
-Result<FT_Pos> text_advance(SizedFace& face, std::string_view text);
+// The advance of `text` (UTF-8) at `pixels` in 26.6 pixels, kerning included.
+Result<FT_Pos> text_advance(FontFaces& fonts, double pixels, std::string_view text);
 
 // Draws `text` with its baseline at `y`. The anchor "end" ends the text at
 // `x`, "middle" centres it on `x`; any other anchor starts it at `x`.
-Error draw_text(SizedFace& face, CoveragePainter& painter, std::string_view text, double x,
+// Colour glyphs keep their own colours.
+Error draw_text(FontFaces& fonts, double pixels, CoveragePainter& painter, std::string_view text, double x,
                 double y, std::string_view anchor, Rgba colour);
 
 }  // namespace tarn::charts

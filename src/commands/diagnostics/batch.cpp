@@ -121,8 +121,8 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
   // with it at the end of the batch.
   client::Transport* transport = app.client->transport;
   std::unique_ptr<client::CurlTransport> own_transport;
-  if (dynamic_cast<client::CurlTransport*>(transport) != nullptr) {
-    client::CurlOptions narrowed;
+  if (auto* curl = dynamic_cast<client::CurlTransport*>(transport)) {
+    client::CurlOptions narrowed = curl->options();
     narrowed.use_proxy = false;
     narrowed.reuse_connections = false;
     narrowed.http1_only = true;
@@ -131,7 +131,11 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
   }
 
   long long used = 0;
+  ProgressScope progress(progress_or_silent(app.client->progress));
+  std::size_t number = 0;
   for (const std::string& path : options.paths) {
+    progress->show("Diagnostics: request " + std::to_string(++number) + " of " +
+                   std::to_string(options.paths.size()) + ", " + std::to_string(used) + " rows so far");
     if (batch_ctx->done()) return stop(deadline_exceeded());
     if (used >= options.max_rows) return stop(Error::plain("diagnostic row budget exhausted"));
     const long long remaining = options.max_rows - used;

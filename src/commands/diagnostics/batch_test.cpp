@@ -334,5 +334,26 @@ TEST_F(BatchTest, HostAndBudgetsAreCheckedFirst) {
   EXPECT_TRUE(transport.requests().empty());
 }
 
+// Keeps every line shown and counts the erasures.
+class RecordingProgress final : public Progress {
+ public:
+  void show(std::string_view line) override { lines.emplace_back(line); }
+  void clear() override { ++clears; }
+  std::vector<std::string> lines;
+  int clears = 0;
+};
+
+TEST_F(BatchTest, ShowsWhichRequestRunsAndErasesAtTheEnd) {
+  RecordingProgress progress;
+  api.progress = &progress;
+  transport.on("GET", kHost + kCalendar, Reply::json(200, zeros(3)));
+  transport.on("GET", kHost + events(5), Reply::json(200, zeros(2)));
+  DiagnosticBatchResult result = run({kCalendar, events(5)});
+  ASSERT_FALSE(result.error) << result.error.message();
+  EXPECT_EQ(progress.lines, (std::vector<std::string>{"Diagnostics: request 1 of 2, 0 rows so far",
+                                                      "Diagnostics: request 2 of 2, 3 rows so far"}));
+  EXPECT_EQ(progress.clears, 1);
+}
+
 }  // namespace
 }  // namespace tarn::commands

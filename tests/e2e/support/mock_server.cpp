@@ -17,7 +17,17 @@ extern char** environ;
 
 namespace tarn::e2e {
 
-MockServer::MockServer(int port) {
+MockServer::MockServer(int port) { start(port, nullptr); }
+
+MockServer::MockServer(const MockTls& tls) { start(0, &tls); }
+
+void MockServer::start(int port, const MockTls* tls) {
+  client::CurlOptions options;
+  if (tls != nullptr) {
+    tls_ = true;
+    options.trust = client::CertificateSources{{tls->ca_file}, {}};
+  }
+  transport_ = std::make_unique<client::CurlTransport>(options);
   int in_pipe[2];
   int out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -30,6 +40,7 @@ MockServer::MockServer(int port) {
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   std::string program = TARN_MOCK_BINARY;
   std::vector<std::string> words{program, "--port", std::to_string(port), "--exit-on-stdin-close"};
+  if (tls != nullptr) words.insert(words.end(), {"--tls-cert", tls->cert_file, "--tls-key", tls->key_file});
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -67,7 +78,9 @@ MockServer::~MockServer() {
   if (stdout_fd_ >= 0) ::close(stdout_fd_);
 }
 
-std::string MockServer::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string MockServer::url() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 Result<std::string> MockServer::call(const std::string& method, const std::string& path, const std::string& body) {
   client::HttpRequest request;
@@ -76,7 +89,7 @@ Result<std::string> MockServer::call(const std::string& method, const std::strin
   request.body = body;
   request.timeout = std::chrono::seconds(10);
   if (!body.empty()) request.headers.set("Content-Type", "application/json");
-  auto response = client::fetch(transport_, Context::background(), request, 64 * 1024 * 1024);
+  auto response = client::fetch(*transport_, Context::background(), request, 64 * 1024 * 1024);
   if (!response) return response.error();
   if (!response->head.ok()) return Error::plain("tarn-mock " + path + ": " + response->head.status_line() + " " + response->body);
   return std::move(response->body);

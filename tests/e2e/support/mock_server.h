@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,27 @@
 
 namespace tarn::e2e {
 
+// A server certificate and key, and the authority that signed them, for a
+// mock that speaks HTTPS.
+struct MockTls {
+  std::string cert_file;
+  std::string key_file;
+  std::string ca_file;
+};
+
 class MockServer {
  public:
   // On `port`, or on a free one when it is 0.
   explicit MockServer(int port = 0);
+  // HTTPS on a free port.
+  explicit MockServer(const MockTls& tls);
   ~MockServer();
   MockServer(const MockServer&) = delete;
   MockServer& operator=(const MockServer&) = delete;
 
   bool running() const { return port_ > 0; }
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>", the host to give tarn.
+  // "http://127.0.0.1:<port>" (https with TLS), the host to give tarn.
   std::string url() const;
 
   // Every request received so far (control requests excluded), oldest
@@ -41,13 +52,15 @@ class MockServer {
   void reset();
 
  private:
+  void start(int port, const MockTls* tls);
   Result<std::string> call(const std::string& method, const std::string& path, const std::string& body);
 
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   int port_ = 0;
-  client::CurlTransport transport_;
+  bool tls_ = false;
+  std::unique_ptr<client::CurlTransport> transport_;
 };
 
 }  // namespace tarn::e2e
