@@ -29,6 +29,7 @@
 #include "commands/workflows.h"
 #include "config/host.h"
 #include "config/local_config.h"
+#include "mcp/mcp_command.h"
 #include "tarn_version.h"
 #include "util/quote.h"
 #include "util/random.h"
@@ -115,6 +116,8 @@ Error dispatch(App& app, const ContextPtr& ctx, const std::vector<std::string>& 
   if (first == "watch") return commands::run_watch(app, ctx, rest);
   // m5: the built-in capabilities operation.
   if (first == "capabilities") return commands::run_operation(app, ctx, rest, commands::capabilities_operation());
+  // m6: the agent protocol server; not a row of the listed command table.
+  if (first == "mcp") return mcp::run_mcp(app, ctx, rest, settings);
   // n: the longest prefix of the words that names a catalog operation.
   if (auto found = find_catalog_prefix(words)) {
     std::vector<std::string> options(words.begin() + static_cast<long>(found->words), words.end());
