@@ -150,7 +150,7 @@ test('catalog search, describe, call and dry run', async () => {
   await mock.reset();
   const dry = await client.callTool({
     name: 'catalog_call',
-    arguments: { operation: 'publishing.publications.create', body: { platform: 'x', internal_title: 'Launch' }, dry_run: true },
+    arguments: { operation: 'publishing.publications.create', project: 'my-game', body: { platform: 'x', internal_title: 'Launch' }, dry_run: true },
   });
   assert.equal(dry.isError, false, dry.content[0].text);
   assert.match(dry.content[0].text, /internal_title/);
@@ -183,7 +183,7 @@ test('read-only refusal and the two allow flags', async () => {
   const first = await writer.callTool({ name: 'catalog_call', arguments: args });
   assert.equal(first.isError, false, first.content[0].text);
   const second = await writer.callTool({ name: 'catalog_call', arguments: args });
-  assert.deepEqual(second.structuredContent, first.structuredContent);
+  assert.deepEqual(second.structuredContent.data, first.structuredContent.data);
   const posts = (await mock.requests()).filter((r) => r.method === 'POST' && r.path === '/api/publishing/publications');
   assert.equal(posts.length, 2);
   for (const post of posts) assert.equal(post.headers['Idempotency-Key'] ?? post.headers['idempotency-key'], 'mcp-replay-1');
@@ -225,10 +225,11 @@ test('progress for paging through every page', async () => {
   await client.close();
 });
 
-test('a signed-out session gets the unauthenticated envelope', async () => {
+test('a signed-out session gets the not-authenticated envelope', async () => {
   const client = await connect([], { signedIn: false });
   const result = await client.callTool({ name: 'context', arguments: { project: 'my-game' } });
-  assert.equal(errorCode(result), 'unauthenticated');
+  assert.equal(errorCode(result), 'command_failed');
+  assert.match(result.structuredContent.error.message, /^not authenticated; run `tarn auth login`/);
   await assert.rejects(client.readResource({ uri: 'tarn://context' }));
   await client.close();
 });

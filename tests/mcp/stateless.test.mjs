@@ -101,6 +101,21 @@ test('malformed traffic gets JSON-RPC errors and the server reads on', async () 
   assert.equal(server.stderr, '');
 });
 
+test('a cancellation stops the running call, which then holds nothing up', async () => {
+  await mock.reset();
+  await mock.script({ method: 'GET', path: '/api/reviews', status: 200, body: { reviews: [] }, delay_ms: 20000, times: 1 });
+  const server = new RawServer([], world.env);
+  const started = Date.now();
+  let answered = false;
+  server.request('tools/call', { _meta: STATELESS_META, name: 'catalog_call', arguments: { operation: 'reviews.list', project: 'my-game' } }, 5)
+    .then(() => { answered = true; });
+  await new Promise((r) => setTimeout(r, 500));  // the call is now waiting on the slow answer
+  server.sendLine(JSON.stringify({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: 5, reason: 'test' } }));
+  assert.equal(await server.close(), 0);
+  assert.ok(Date.now() - started < 5000, 'the server ended without waiting out the slow answer');
+  assert.equal(answered, false, 'a cancelled request gets no answer');
+});
+
 test('bad server flags fail with the error envelope before serving', async () => {
   const server = new RawServer(['--toolsets', 'nonsense'], world.env);
   assert.equal(await server.close(), 1);
