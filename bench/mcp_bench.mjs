@@ -67,6 +67,14 @@ for (let i = 0; i < runs; i++) {
   stateless.push(r.ms);
   initialized.push((await exchange(handshake)).ms);
 }
+// The same machine's floor: spawning tarn for its version alone.
+const floor = [];
+for (let i = 0; i < runs; i++) {
+  const started = process.hrtime.bigint();
+  await new Promise((resolve) => spawn(tarn, ['version'], { env, stdio: 'ignore' }).once('exit', resolve));
+  floor.push(Number(process.hrtime.bigint() - started) / 1e6);
+}
+console.log(`baseline, spawn of tarn version: ${summary(floor)}`);
 console.log(`spawn to first tool result, 2026-07-28 (one request): ${summary(stateless)}; goal < 50 ms`);
 console.log(`spawn to first tool result, 2025-11-25 (handshake first): ${summary(initialized)}`);
 

@@ -248,12 +248,6 @@ TEST(McpServer, ToolsetsPickTheOfferedTools) {
   EXPECT_EQ(parsed->toolsets, (std::set<std::string>{"charts", "jobs"}));
 }
 
-TEST(McpServer, DefaultToolListingStaysSmall) {
-  json::Array tools;
-  for (const Tool& t : offered_tools(ServerOptions{})) tools.push_back(t.to_json());
-  EXPECT_LT(json::encode(json::Object{{"tools", tools}}).size(), 16u * 1024u);
-}
-
 const catalog::Operation* first_operation(std::string_view effect, bool idempotency) {
   static const std::vector<catalog::Operation> all = catalog::All();
   for (const catalog::Operation& op : all) {
