@@ -75,6 +75,14 @@ for (let i = 0; i < runs; i++) {
   floor.push(Number(process.hrtime.bigint() - started) / 1e6);
 }
 console.log(`baseline, spawn of tarn version: ${summary(floor)}`);
+// The same read as a command line, for the server's own share.
+const cli = [];
+for (let i = 0; i < runs; i++) {
+  const started = process.hrtime.bigint();
+  await new Promise((resolve) => spawn(tarn, ['projects', 'list'], { env, stdio: 'ignore' }).once('exit', resolve));
+  cli.push(Number(process.hrtime.bigint() - started) / 1e6);
+}
+console.log(`baseline, tarn projects list as a command: ${summary(cli)}`);
 console.log(`spawn to first tool result, 2026-07-28 (one request): ${summary(stateless)}; goal < 50 ms`);
 console.log(`spawn to first tool result, 2025-11-25 (handshake first): ${summary(initialized)}`);
 
