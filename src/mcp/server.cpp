@@ -114,12 +114,12 @@ json::Value Server::capabilities() const {
                                {"prompts", json::Object{{"listChanged", false}}}});
 }
 
-void Server::respond(const Request& request, json::Value result, bool cacheable) {
+void Server::respond(const Request& request, json::Value result, int ttl_ms) {
   if (request.stateless) {
     json::Object& r = result.as_object();
     r.set("resultType", "complete");
-    if (cacheable) {
-      r.set("ttlMs", kListTtlMs);
+    if (ttl_ms >= 0) {
+      r.set("ttlMs", ttl_ms);
       r.set("cacheScope", "private");
     }
     json::Object meta = r.find("_meta") != nullptr ? r.find("_meta")->as_object() : json::Object();
@@ -198,7 +198,7 @@ void Server::handle_request(Request request) {
                    json::Object::record({{"supportedVersions", supported_versions()},
                                          {"capabilities", capabilities()},
                                          {"instructions", server_instructions(options_)}}),
-                   true);
+                   kListTtlMs);
   }
   if (!request.stateless && !initialized_) {
     return fail(request.id, kInvalidRequest,
@@ -208,7 +208,7 @@ void Server::handle_request(Request request) {
   if (method == "tools/list") {
     json::Array tools;
     for (const Tool& t : tools_) tools.push_back(t.to_json());
-    return respond(request, json::Object::record({{"tools", std::move(tools)}}), true);
+    return respond(request, json::Object::record({{"tools", std::move(tools)}}), kListTtlMs);
   }
   if (method == "tools/call") {
     const json::Value* name = request.params.find("name");
@@ -222,14 +222,14 @@ void Server::handle_request(Request request) {
     }
     return start_worker(std::move(request));
   }
-  if (method == "resources/list") return respond(request, resource_list(), true);
-  if (method == "resources/templates/list") return respond(request, resource_template_list(), true);
+  if (method == "resources/list") return respond(request, resource_list(), kListTtlMs);
+  if (method == "resources/templates/list") return respond(request, resource_template_list(), kListTtlMs);
   if (method == "resources/read") {
     const json::Value* uri = request.params.find("uri");
     if (uri == nullptr || !uri->is_string()) return fail(request.id, kInvalidParams, "resources/read needs a uri");
     return start_worker(std::move(request));
   }
-  if (method == "prompts/list") return respond(request, prompt_list(), true);
+  if (method == "prompts/list") return respond(request, prompt_list(), kListTtlMs);
   if (method == "prompts/get") {
     const json::Value* name = request.params.find("name");
     if (name == nullptr || !name->is_string()) return fail(request.id, kInvalidParams, "prompts/get needs a name");
@@ -332,7 +332,8 @@ void Server::start_worker(Request request) {
       if (error) {
         send(encode_error(request.id, *error));
       } else {
-        respond(request, std::move(result));
+        // A resource may change with every read (the context document).
+        respond(request, std::move(result), request.method == "resources/read" ? 0 : -1);
       }
     }
     *done = true;

@@ -69,7 +69,8 @@ class Server {
   };
 
   void send(const std::string& line);
-  void respond(const Request& request, json::Value result, bool cacheable = false);
+  // `ttl_ms` >= 0 marks a cacheable result of the stateless revision.
+  void respond(const Request& request, json::Value result, int ttl_ms = -1);
   void fail(const json::Value& id, int code, std::string message, json::Value data = nullptr);
   void handle_request(Request request);
   void handle_notification(const Message& message);

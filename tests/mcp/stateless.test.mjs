@@ -40,6 +40,8 @@ test('discover, list and call without a handshake', async () => {
   assert.equal(prompt.result.messages[0].role, 'user');
   const read = await server.request('resources/read', { _meta: STATELESS_META, uri: 'tarn://workflows/start' });
   assert.equal(JSON.parse(read.result.contents[0].text).workflow.id, 'start');
+  assert.equal(read.result.ttlMs, 0);
+  assert.equal(read.result.cacheScope, 'private');
   const missing = await server.request('resources/read', { _meta: STATELESS_META, uri: 'tarn://nothing' });
   assert.equal(missing.error.code, -32602);
 
