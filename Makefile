@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test build setup bench clean
+.PHONY: demo test build setup bench clean package
 
 setup:
 	./scripts/setup-debian
@@ -21,6 +21,10 @@ test: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target tarn tarn-mock tarn_bench_hello tarn_bench_json tarn_svg2png tarn_bench_linked tarn_charts_bench catalog_bench raster_bench
 	./bench/run $(BUILD)
+
+package: build
+	cmake --build $(BUILD) -j $(JOBS) --target tarn_runtime_libraries
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

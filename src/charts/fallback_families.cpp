@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "charts/font_coverage.h"
+#include "charts/raster/font_coverage.h"
 #include "util/utf8.h"
 
 namespace tarn::charts {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "charts/font_coverage.h"
+#include "charts/raster/font_coverage.h"
 
 namespace tarn::charts {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "json/encode.h"
+
 namespace tarn {
 
 CommandError::CommandError(std::string code_, std::string message_, Extras extras)
@@ -26,6 +28,16 @@ json::Value CommandError::to_json() const {
 Error to_error(CommandError error) {
   std::string message = error.message;
   return Error::with_detail(std::move(message), std::make_shared<const CommandError>(std::move(error)));
+}
+
+CommandError reported_error(const Error& error) {
+  if (const CommandError* found = find_command_error(error)) return *found;
+  return CommandError("command_failed", error.message());
+}
+
+std::string error_envelope(const CommandError& error) {
+  json::Value envelope = json::Object::record({{"contract", "tarn.commands.v1"}, {"error", error.to_json()}});
+  return json::compact_html_line(envelope);
 }
 
 }  // namespace tarn

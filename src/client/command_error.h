@@ -55,4 +55,11 @@ inline Error command_error(std::string code, std::string message, bool retryable
 // The first CommandError in the chain of `error`, or nullptr.
 inline const CommandError* find_command_error(const Error& error) { return error.find_detail<CommandError>(); }
 
+// The failure to report for any error: the first CommandError in its chain,
+// else a "command_failed" one carrying the error's message.
+CommandError reported_error(const Error& error);
+
+// The one-line error envelope, as the entry writes it to standard error.
+std::string error_envelope(const CommandError& error);
+
 }  // namespace tarn

@@ -315,6 +315,7 @@ class Connection {
   // Drives a prompt to its end; gives whether the user dismissed it. The
   // wait has no limit of its own: the user may be typing a password.
   Result<bool> run_prompt(const char* prompt) {
+    if (!timing_.prompts) return Error::plain("secret service: the keyring is locked and this run may not prompt");
     PromptState state;
     sd_bus_slot* raw_slot = nullptr;
     // Subscribe before prompting so that a quick Completed isn't missed.

@@ -17,6 +17,10 @@ struct SecretServiceTiming {
   std::chrono::milliseconds connect{400};
   // Each method call (the service may be stopped or hung).
   std::chrono::milliseconds call{500};
+  // False for runs that nobody watches (the agent protocol server): a
+  // locked keyring then fails at once, and the store falls back to the
+  // credentials file, instead of waiting on an unlock dialog.
+  bool prompts = true;
 };
 
 class SecretServiceKeyring final : public Keyring {

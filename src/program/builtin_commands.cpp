@@ -19,6 +19,7 @@
 #include "commands/wishlist_summary.h"
 #include "commands/workflows.h"
 #include "program/help.h"
+#include "program/mcp_command.h"
 #include "runner/run_operation.h"
 #include "tarn_version.h"
 
@@ -204,6 +205,10 @@ cli::CommandTable builtin_commands() {
         "tarn capabilities [--project ID]",
         "Discover server operations, membership, modules and feature availability"}},
        .help = {{HelpSection::Discovery, 33, R"(capabilities)"}}},
+      // The agent protocol server; not listed, so the listing stays as it is.
+      {.claim = Claim::Leading,
+       .words = "mcp",
+       .handler = run_mcp},
       // The longest prefix of the words that names a catalog operation.
       {.claim = Claim::CatalogPrefix,
        .handler = runner::run_catalog_operation,

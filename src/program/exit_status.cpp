@@ -1,7 +1,5 @@
 #include "program/exit_status.h"
 
-#include "json/encode.h"
-
 namespace tarn::program {
 
 int exit_status(const CommandError& error) {
@@ -22,16 +20,6 @@ int exit_status(const CommandError& error) {
   if (c == "conflict") return 6;
   if (c == "rate_limited") return 7;
   return 1;
-}
-
-CommandError reported_error(const Error& error) {
-  if (const CommandError* found = find_command_error(error)) return *found;
-  return CommandError("command_failed", error.message());
-}
-
-std::string error_envelope(const CommandError& error) {
-  json::Value envelope = json::Object::record({{"contract", "tarn.commands.v1"}, {"error", error.to_json()}});
-  return json::compact_html_line(envelope);
 }
 
 }  // namespace tarn::program

@@ -178,6 +178,20 @@ TEST(KeyringLocked, DismissedUnlockPromptFallsBackToTheFile) {
   expect_fallback("dismissed");
 }
 
+// The agent protocol server's keyring never shows an unlock prompt: a
+// locked collection fails at once, before any prompt is started.
+TEST(KeyringLocked, KeyringWithoutPromptsFailsAtOnce) {
+  require_state("locked");
+  SecretServiceTiming timing;
+  timing.prompts = false;
+  SecretServiceKeyring keyring(Context::background(), timing);
+  auto started = Clock::now();
+  auto read = keyring.get(kService, "https://no-prompt.test");
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().message().find("may not prompt"), std::string::npos) << read.error().message();
+}
+
 TEST(KeyringNoCollection, FallsBackToTheFile) {
   require_state("no-collection");
   expect_fallback("no login or default collection");

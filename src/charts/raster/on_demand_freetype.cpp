@@ -45,6 +45,16 @@ FT_Error FT_New_Memory_Face(FT_Library library, const FT_Byte* file_base, FT_Lon
   return real(library, file_base, file_size, face_index, aface);
 }
 
+FT_Error FT_New_Face(FT_Library library, const char* filepathname, FT_Long face_index, FT_Face* aface) {
+  TARN_FORWARD(FT_New_Face);
+  return real(library, filepathname, face_index, aface);
+}
+
+FT_Error FT_Select_Size(FT_Face face, FT_Int strike_index) {
+  TARN_FORWARD(FT_Select_Size);
+  return real(face, strike_index);
+}
+
 FT_Error FT_Done_Face(FT_Face face) {
   TARN_FORWARD(FT_Done_Face);
   return real(face);

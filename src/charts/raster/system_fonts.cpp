@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "charts/font_coverage.h"
+#include "charts/raster/font_coverage.h"
 
 namespace tarn::charts {
 

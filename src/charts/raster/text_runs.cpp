@@ -1,6 +1,6 @@
 #include "charts/raster/text_runs.h"
 
-#include "charts/font_coverage.h"
+#include "charts/raster/font_coverage.h"
 #include "util/utf8.h"
 
 namespace tarn::charts {

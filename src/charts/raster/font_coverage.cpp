@@ -1,4 +1,4 @@
-#include "charts/font_coverage.h"
+#include "charts/raster/font_coverage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,91 @@
+// tarn mcp: the size of the default tools listing (goal: under 16 KB of
+// JSON) and the time from spawning the server to the first tool result
+// against a warm tarn-mock (goal: under 50 ms).
+// Usage: node bench/mcp_bench.mjs <tarn> <tarn-mock> [runs]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const [tarn, mockBinary, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? 50);
+const meta = {
+  'io.modelcontextprotocol/protocolVersion': '2026-07-28',
+  'io.modelcontextprotocol/clientCapabilities': {},
+};
+
+const mock = spawn(mockBinary, ['--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'inherit'] });
+const port = Number(await new Promise((resolve) => createInterface({ input: mock.stdout }).once('line', resolve)));
+const url = `http://127.0.0.1:${port}`;
+const session = await (await fetch(`${url}/__mock/sessions`, { method: 'POST', body: '{}' })).json();
+const root = mkdtempSync(join(tmpdir(), 'tarn-mcp-bench-'));
+const env = { PATH: '/usr/bin:/bin', HOME: root, XDG_RUNTIME_DIR: root, TARN_CONFIG_DIR: join(root, 'config'),
+  TARN_API_URL: url, TARN_TOKEN: session.access_token };
+
+// Sends `lines` to a fresh server; resolves with the answer to id 1 and the
+// milliseconds from spawn to it.
+function exchange(lines) {
+  return new Promise((resolve, reject) => {
+    const started = process.hrtime.bigint();
+    const child = spawn(tarn, ['mcp'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const message = JSON.parse(line);
+      if (message.id !== 1) return;
+      const ms = Number(process.hrtime.bigint() - started) / 1e6;
+      child.stdin.end();
+      child.once('exit', () => resolve({ message, ms }));
+    });
+    child.once('error', reject);
+    for (const line of lines) child.stdin.write(JSON.stringify(line) + '\n');
+  });
+}
+
+function summary(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(1);
+  return `median ${at(0.5)} ms, p90 ${at(0.9)} ms, min ${sorted[0].toFixed(1)} ms (${sorted.length} runs)`;
+}
+
+const listing = await exchange([{ jsonrpc: '2.0', id: 1, method: 'tools/list', params: { _meta: meta } }]);
+const { tools } = listing.message.result;
+const size = JSON.stringify({ tools }).length;
+console.log(`default tools listing: ${tools.length} tools, ${size} bytes of JSON (${(size / 1024).toFixed(1)} KiB; goal < 16 KiB)`);
+
+const call = { jsonrpc: '2.0', id: 1, method: 'tools/call', params: { _meta: meta, name: 'projects_list', arguments: {} } };
+const handshake = [
+  { jsonrpc: '2.0', id: 0, method: 'initialize', params: { protocolVersion: '2025-11-25', capabilities: {}, clientInfo: { name: 'bench', version: '1' } } },
+  { jsonrpc: '2.0', method: 'notifications/initialized' },
+  { jsonrpc: '2.0', id: 1, method: 'tools/call', params: { name: 'projects_list', arguments: {} } },
+];
+for (let i = 0; i < 5; i++) await exchange([call]);  // warms the mock and the page cache
+const stateless = [];
+const initialized = [];
+for (let i = 0; i < runs; i++) {
+  const r = await exchange([call]);
+  if (r.message.result?.isError !== false) throw new Error(JSON.stringify(r.message));
+  stateless.push(r.ms);
+  initialized.push((await exchange(handshake)).ms);
+}
+// The same machine's floor: spawning tarn for its version alone.
+const floor = [];
+for (let i = 0; i < runs; i++) {
+  const started = process.hrtime.bigint();
+  await new Promise((resolve) => spawn(tarn, ['version'], { env, stdio: 'ignore' }).once('exit', resolve));
+  floor.push(Number(process.hrtime.bigint() - started) / 1e6);
+}
+console.log(`baseline, spawn of tarn version: ${summary(floor)}`);
+// The same read as a command line, for the server's own share.
+const cli = [];
+for (let i = 0; i < runs; i++) {
+  const started = process.hrtime.bigint();
+  await new Promise((resolve) => spawn(tarn, ['projects', 'list'], { env, stdio: 'ignore' }).once('exit', resolve));
+  cli.push(Number(process.hrtime.bigint() - started) / 1e6);
+}
+console.log(`baseline, tarn projects list as a command: ${summary(cli)}`);
+console.log(`spawn to first tool result, 2026-07-28 (one request): ${summary(stateless)}; goal < 50 ms`);
+console.log(`spawn to first tool result, 2025-11-25 (handshake first): ${summary(initialized)}`);
+
+mock.stdin.end();
+mock.kill();
+rmSync(root, { recursive: true, force: true });

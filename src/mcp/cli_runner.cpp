@@ -1,0 +1,56 @@
+#include "mcp/cli_runner.h"
+
+#include "client/command_error.h"
+#include "json/parse.h"
+#include "util/strings.h"
+
+namespace tarn::mcp {
+
+namespace {
+
+json::Value text_content(std::string_view text) {
+  json::Array content;
+  content.push_back(json::Object::record({{"type", "text"}, {"text", text}}));
+  return content;
+}
+
+std::string without_final_newline(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+CliOutcome failed_outcome(const CommandError& error) {
+  CliOutcome outcome;
+  outcome.ok = false;
+  outcome.envelope = without_final_newline(error_envelope(error));
+  return outcome;
+}
+
+json::Value tool_result(const CliOutcome& outcome) {
+  if (!outcome.ok) {
+    json::Object result = json::Object::record({{"content", text_content(outcome.envelope)}});
+    if (auto parsed = json::parse(outcome.envelope); parsed && parsed->is_object()) {
+      result.set("structuredContent", std::move(*parsed));
+    }
+    result.set("isError", true);
+    return result;
+  }
+  std::string text = without_final_newline(outcome.out);
+  json::Object result = json::Object::record({{"content", text_content(text)}});
+  // Structured content must be an object; other documents stay text only.
+  if (auto parsed = json::parse(text); parsed && parsed->is_object()) {
+    result.set("structuredContent", std::move(*parsed));
+  }
+  result.set("isError", false);
+  return result;
+}
+
+json::Value error_result(const CommandError& error) { return tool_result(failed_outcome(error)); }
+
+CommandError invalid_arguments(std::string message) {
+  return CommandError("invalid_input", std::move(message));
+}
+
+}  // namespace tarn::mcp

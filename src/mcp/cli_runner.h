@@ -1,0 +1,43 @@
+// Tools run the program's own commands in-process: a tool call becomes
+// command words, the dispatcher runs them with captured output, and the
+// captured document or error envelope becomes the tool's result. Every rule
+// of the command line (token refresh under the lock, redaction,
+// idempotency, size caps, time limits) so holds unchanged.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/command_error.h"
+#include "json/value.h"
+#include "util/context.h"
+
+namespace tarn::mcp {
+
+struct CliOutcome {
+  bool ok = true;
+  std::string out;       // what the command wrote to standard output
+  std::string err;       // what it wrote to standard error (usage texts)
+  std::string envelope;  // the error envelope line, without its newline, when !ok
+};
+
+using CliRunner = std::function<CliOutcome(const ContextPtr& ctx, const std::vector<std::string>& words)>;
+
+// Reports progress of one call; a no-op unless the client asked for it.
+using ProgressFn = std::function<void(const std::string& message)>;
+
+// The outcome of a command that failed with `error`.
+CliOutcome failed_outcome(const CommandError& error);
+
+// The tool result for a command's outcome: its JSON document as structured
+// content and as text, or isError with the error envelope.
+json::Value tool_result(const CliOutcome& outcome);
+
+// A failed tool result carrying the envelope of `error`.
+json::Value error_result(const CommandError& error);
+
+// A CommandError with the code "invalid_input", for bad tool arguments.
+CommandError invalid_arguments(std::string message);
+
+}  // namespace tarn::mcp

@@ -1,0 +1,236 @@
+#include "mcp/read_tools.h"
+
+#include "mcp/guards.h"
+#include "util/base64.h"
+#include "util/strings.h"
+
+namespace tarn::mcp {
+
+namespace {
+
+struct Option {
+  std::string name;  // the argument; the command's option is the same with hyphens
+  std::string type;  // "string", "integer" or "boolean"
+  std::string description;
+  std::vector<std::string> choices;
+};
+
+const Option kProject{"project", "string", "Project slug; default: the selected project", {}};
+const Option kFrom{"from", "string", "Start date YYYY-MM-DD", {}};
+const Option kTo{"to", "string", "End date YYYY-MM-DD", {}};
+const Option kDays{"days", "integer", "Trailing days ending today (UTC)", {}};
+const Option kGranularity{"granularity", "string", "Bucket size", {"day", "week", "month"}};
+
+json::Value schema_of(const std::vector<Option>& options, const std::vector<std::string>& required = {}) {
+  json::Object properties;
+  for (const Option& o : options) {
+    json::Object property{{"type", o.type}, {"description", o.description}};
+    if (!o.choices.empty()) {
+      json::Array choices(o.choices.begin(), o.choices.end());
+      property.set("enum", std::move(choices));
+    }
+    properties.set(o.name, std::move(property));
+  }
+  json::Object schema = json::Object::record({{"type", "object"}, {"properties", std::move(properties)}});
+  if (!required.empty()) schema.set("required", json::Array(required.begin(), required.end()));
+  schema.set("additionalProperties", false);
+  return schema;
+}
+
+std::string option_name(std::string name) {
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+// "--name=value" for every given argument, in argument order; the "="
+// form keeps a value that starts with a dash from reading as an option.
+void append_options(std::vector<std::string>& words, const json::Object& arguments,
+                    const std::vector<std::string>& skip = {}) {
+  for (const json::Member& member : arguments) {
+    std::string name(member.key());
+    bool skipped = false;
+    for (const std::string& s : skip) skipped = skipped || s == name;
+    if (skipped) continue;
+    if (member.value.is_bool()) {
+      words.push_back("--" + option_name(name) + (member.value.as_bool() ? "=true" : "=false"));
+    } else {
+      words.push_back("--" + option_name(name) + "=" + argument_text(member.value));
+    }
+  }
+}
+
+json::Value read_annotations(const std::string& title) {
+  json::Object a{{"title", title}, {"openWorldHint", false}};
+  json::Object effect = effect_annotations("read", false).as_object();
+  for (const json::Member& m : effect) {
+    if (m.key() != "openWorldHint") a.set(m.key(), m.value);
+  }
+  return a;
+}
+
+Tool command_tool(std::string name, std::string title, std::string description, std::string toolset,
+                  std::vector<std::string> command, std::vector<Option> options) {
+  Tool tool;
+  tool.name = std::move(name);
+  tool.title = title;
+  tool.description = std::move(description);
+  tool.toolset = std::move(toolset);
+  tool.input_schema = schema_of(options);
+  tool.annotations = read_annotations(title);
+  tool.call = [command = std::move(command)](ToolEnv& env, const json::Object& arguments) {
+    std::vector<std::string> words = command;
+    append_options(words, arguments);
+    return tool_result(env.run(env.ctx, words));
+  };
+  return tool;
+}
+
+// A positional argument must not read as an option.
+std::optional<CommandError> positional_problem(const std::string& name, std::string_view value) {
+  if (value.empty() || value.front() == '-') {
+    return invalid_arguments("argument \"" + name + "\" must be a non-empty text that does not start with \"-\"");
+  }
+  return std::nullopt;
+}
+
+// Standard Base64 with padding, as image content carries it.
+std::string encode_base64(std::string_view bytes) {
+  std::string text = encode_base64url(bytes);
+  for (char& c : text) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (text.size() % 4 != 0) text += '=';
+  return text;
+}
+
+Tool chart_tool() {
+  std::vector<Option> options{
+      {"id", "string", "Chart id from charts_list", {}},
+      kProject,
+      kFrom,
+      kTo,
+      kGranularity,
+      {"type", "string", "Chart style where supported", {"bar", "line", "map"}},
+      {"country", "string", "ISO alpha-2 code for a country trend", {}},
+  };
+  Tool tool;
+  tool.name = "chart";
+  tool.title = "Chart image";
+  tool.description =
+      "Compute one dashboard chart for a project and date range; returns the chart as a PNG image and the chart "
+      "document (model, source data, provenance).";
+  tool.toolset = "charts";
+  json::Value schema = schema_of(options, {"id"});
+  tool.input_schema = schema;
+  tool.annotations = read_annotations(tool.title);
+  tool.call = [](ToolEnv& env, const json::Object& arguments) -> json::Value {
+    std::string id(arguments.find("id")->as_string());
+    if (auto problem = positional_problem("id", id)) return error_result(*problem);
+    std::vector<std::string> words{"charts", "get", id};
+    append_options(words, arguments, {"id"});
+    std::lock_guard<std::mutex> hold(env.chart_lock);
+    env.progress("computing chart " + id);
+    CliOutcome document = env.run(env.ctx, words);
+    if (!document.ok) return tool_result(document);
+    env.progress("rendering PNG");
+    // Without --output the PNG comes back as the command's output bytes,
+    // so nothing touches the file system.
+    words.push_back("--format=png");
+    CliOutcome image = env.run(env.ctx, words);
+    if (!image.ok) return tool_result(image);
+    json::Value result = tool_result(document);
+    json::Array content;
+    content.push_back(
+        json::Object::record({{"type", "image"}, {"data", encode_base64(image.out)}, {"mimeType", "image/png"}}));
+    for (const json::Value& c : result.find("content")->as_array()) content.push_back(c);
+    result.as_object().set("content", std::move(content));
+    return result;
+  };
+  return tool;
+}
+
+Tool job_tool() {
+  std::vector<Option> options{
+      {"id", "string", "Job id returned by the operation that started it", {}},
+      {"kind", "string", "Job family", {"quill", "socials", "publishing"}},
+      kProject,
+      {"wait", "boolean", "Wait until the job reaches a terminal status", {}},
+      {"timeout", "string", "Longest wait, like 2m or 30s (default 2m)", {}},
+  };
+  Tool tool;
+  tool.name = "job";
+  tool.title = "Background job";
+  tool.description =
+      "Inspect a durable background job, or wait for it to finish (wait=true); a timed-out wait keeps the job "
+      "running and its id valid.";
+  tool.toolset = "jobs";
+  tool.input_schema = schema_of(options, {"id", "kind"});
+  tool.annotations = read_annotations(tool.title);
+  tool.call = [](ToolEnv& env, const json::Object& arguments) -> json::Value {
+    std::string id(arguments.find("id")->as_string());
+    if (auto problem = positional_problem("id", id)) return error_result(*problem);
+    std::vector<std::string> words{"jobs", "get", id};
+    append_options(words, arguments, {"id"});
+    const json::Value* wait = arguments.find("wait");
+    if (wait != nullptr && wait->as_bool()) env.progress("waiting for job " + id);
+    return tool_result(env.run(env.ctx, words));
+  };
+  return tool;
+}
+
+}  // namespace
+
+std::vector<Tool> read_tools() {
+  const std::vector<Option> ranged{kProject, kFrom, kTo, kDays, kGranularity};
+  std::vector<Tool> tools;
+  tools.push_back(command_tool(
+      "context", "Project briefing",
+      "Start here: the project briefing with source status, freshness, caveats and suggested workflows.", "context",
+      {"context"},
+      {kProject, {"topic", "string", "Task focus", {"overview", "analytics", "publishing", "reddit", "visuals"}}}));
+  tools.push_back(command_tool("projects_list", "Projects", "List the projects this account can access.", "context",
+                               {"projects", "list"}, {}));
+  tools.push_back(command_tool(
+      "wishlists_summary", "Weekly wishlist summary",
+      "Complete Monday-Sunday wishlist comparison with completeness, additions and net changes.", "data",
+      {"wishlists", "summary"},
+      {kProject,
+       {"period", "string", "Period to summarise", {"last-complete-week"}},
+       {"compare", "string", "Comparison period", {"previous"}},
+       {"timezone", "string", "IANA time zone of the week (default UTC)", {}}}));
+  tools.push_back(command_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history.", "data",
+                               {"wishlists", "history"}, ranged));
+  tools.push_back(command_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country.", "data",
+                               {"wishlists", "geography"}, ranged));
+  tools.push_back(command_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source.", "data",
+                               {"steam", "traffic"}, ranged));
+  tools.push_back(command_tool("socials_recent", "Recent social posts",
+                               "Recent posts across connected social channels with their metrics.", "data",
+                               {"socials", "recent"},
+                               {kProject, kFrom, kTo, kDays,
+                                {"platform", "string", "Comma-separated platforms, e.g. x,youtube", {}},
+                                {"search", "string", "Search post text", {}},
+                                {"limit", "integer", "Maximum rows (1-200)", {}}}));
+  tools.push_back(command_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar.", "data",
+                               {"radar", "mentions"},
+                               {kProject, kFrom, kTo, kDays, {"source", "string", "Radar source type", {}},
+                                {"limit", "integer", "Maximum rows (1-2000)", {}}}));
+  tools.push_back(command_tool("timeline", "Marketing timeline", "Marketing timeline events.", "data", {"timeline"},
+                               ranged));
+  tools.push_back(command_tool("data_status", "Data status", "Freshness and coverage of each data source.", "data",
+                               {"data", "status"}, {kProject}));
+  tools.push_back(command_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary.", "data",
+                               {"reddit", "summary"}, {kProject}));
+  tools.push_back(command_tool("achievements", "Achievements", "Milestone unlocks and current progress.", "data",
+                               {"achievements", "get"}, {kProject}));
+  tools.push_back(command_tool("charts_list", "Chart list", "Chart ids, types and settings for the chart tool.",
+                               "charts", {"charts", "list"}, {}));
+  tools.push_back(chart_tool());
+  tools.push_back(job_tool());
+  return tools;
+}
+
+}  // namespace tarn::mcp

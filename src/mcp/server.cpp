@@ -1,0 +1,407 @@
+#include "mcp/server.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "json/encode.h"
+#include "mcp/catalog_tools.h"
+#include "mcp/guidance.h"
+#include "mcp/read_tools.h"
+#include "util/strings.h"
+
+namespace tarn::mcp {
+
+namespace {
+
+constexpr std::string_view kVersionKey = "io.modelcontextprotocol/protocolVersion";
+constexpr std::string_view kCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
+constexpr std::string_view kServerInfoKey = "io.modelcontextprotocol/serverInfo";
+// Handshake revisions this server agrees to; others are answered with the newest.
+const std::vector<std::string> kHandshakeRevisions = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+// Lists change only when the server restarts with other flags.
+constexpr int kListTtlMs = 300000;
+// An unknown resource, as the handshake revisions report it.
+constexpr int kResourceNotFound = -32002;
+constexpr auto kHeartbeat = std::chrono::seconds(1);
+
+json::Array supported_versions() {
+  json::Array versions;
+  versions.push_back(json::Value(kStatelessRevision));
+  for (const std::string& v : kHandshakeRevisions) versions.push_back(v);
+  return versions;
+}
+
+const json::Object& object_or_empty(const json::Value* value) {
+  static const json::Object kEmpty;
+  return value != nullptr && value->is_object() ? value->as_object() : kEmpty;
+}
+
+// Sends a heartbeat through `progress` every second until stopped, so a
+// client sees a long wait is alive.
+class Heartbeat {
+ public:
+  explicit Heartbeat(ProgressFn progress) {
+    if (!progress) return;
+    thread_ = std::thread([this, progress = std::move(progress)] {
+      const auto start = std::chrono::steady_clock::now();
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!cv_.wait_for(lock, kHeartbeat, [this] { return stopped_; })) {
+        auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        progress("still running after " + std::to_string(seconds) + "s");
+      }
+    });
+  }
+  ~Heartbeat() { stop(); }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::vector<Tool> offered_tools(const ServerOptions& options) {
+  std::vector<Tool> tools;
+  for (Tool& t : read_tools()) {
+    if (options.offers(t.toolset)) tools.push_back(std::move(t));
+  }
+  if (options.offers("catalog")) {
+    for (Tool& t : catalog_tools(options)) tools.push_back(std::move(t));
+  }
+  return tools;
+}
+
+Server::Server(ServerOptions options, CliRunner run, Writer& out, std::string version, ContextPtr ctx)
+    : options_(std::move(options)),
+      run_(std::move(run)),
+      out_(out),
+      version_(std::move(version)),
+      ctx_(std::move(ctx)),
+      tools_(offered_tools(options_)) {}
+
+Server::~Server() { wait_idle(); }
+
+void Server::send(const std::string& line) {
+  std::lock_guard<std::mutex> lock(out_mutex_);
+  (void)out_.write(line + "\n");
+}
+
+void Server::fail(const json::Value& id, int code, std::string message, json::Value data) {
+  send(encode_error(id, RpcError{code, std::move(message), std::move(data)}));
+}
+
+json::Value Server::server_info() const {
+  return json::Object::record({{"name", "tarn"}, {"title", "Tarn"}, {"version", version_}});
+}
+
+json::Value Server::capabilities() const {
+  return json::Object::record({{"tools", json::Object{{"listChanged", false}}},
+                               {"resources", json::Object{{"listChanged", false}, {"subscribe", false}}},
+                               {"prompts", json::Object{{"listChanged", false}}}});
+}
+
+void Server::respond(const Request& request, json::Value result, int ttl_ms) {
+  if (request.stateless) {
+    json::Object& r = result.as_object();
+    r.set("resultType", "complete");
+    if (ttl_ms >= 0) {
+      r.set("ttlMs", ttl_ms);
+      r.set("cacheScope", "private");
+    }
+    json::Object meta = r.find("_meta") != nullptr ? r.find("_meta")->as_object() : json::Object();
+    meta.set(kServerInfoKey, server_info());
+    r.set("_meta", std::move(meta));
+  }
+  send(encode_result(request.id, std::move(result)));
+}
+
+json::Value Server::initialize_result(const json::Object& params) const {
+  std::string asked(params.find("protocolVersion")->as_string());
+  std::string agreed = kHandshakeRevisions.front();
+  for (const std::string& v : kHandshakeRevisions) {
+    if (v == asked) agreed = v;
+  }
+  return json::Object::record({{"protocolVersion", agreed},
+                               {"capabilities", capabilities()},
+                               {"serverInfo", server_info()},
+                               {"instructions", server_instructions(options_)}});
+}
+
+void Server::handle_line(std::string_view line) {
+  line = trim(line);
+  if (line.empty()) return;
+  Decoded decoded = decode_message(line);
+  if (decoded.malformed) {
+    send(encode_error(decoded.malformed->id, decoded.malformed->error));
+    return;
+  }
+  Message& message = *decoded.message;
+  if (message.kind == Message::Kind::Response) return;  // this server sends no requests
+  if (message.kind == Message::Kind::Notification) {
+    handle_notification(message);
+    return;
+  }
+
+  Request request;
+  request.id = message.id;
+  request.method = message.method;
+  if (message.params.is_object()) request.params = message.params.as_object();
+  const json::Value* meta = request.params.find("_meta");
+  if (meta != nullptr && !meta->is_object()) return fail(request.id, kInvalidParams, "_meta must be an object");
+  const json::Object& meta_object = object_or_empty(meta);
+  if (const json::Value* version = meta_object.find(kVersionKey)) {
+    std::string requested = version->is_string() ? std::string(version->as_string()) : json::encode(*version);
+    if (requested != kStatelessRevision) {
+      return fail(request.id, kUnsupportedProtocolVersion, "unsupported protocol version",
+                  json::Object::record({{"supported", supported_versions()}, {"requested", requested}}));
+    }
+    const json::Value* capabilities = meta_object.find(kCapabilitiesKey);
+    if (capabilities == nullptr || !capabilities->is_object()) {
+      return fail(request.id, kInvalidParams, "_meta needs \"" + std::string(kCapabilitiesKey) + "\" (an object)");
+    }
+    request.stateless = true;
+  }
+  if (const json::Value* token = meta_object.find("progressToken");
+      token != nullptr && (token->is_string() || token->is_number())) {
+    request.progress_token = *token;
+  }
+  handle_request(std::move(request));
+}
+
+void Server::handle_request(Request request) {
+  const std::string& method = request.method;
+  if (method == "initialize") {
+    const json::Value* version = request.params.find("protocolVersion");
+    if (version == nullptr || !version->is_string()) {
+      return fail(request.id, kInvalidParams, "initialize needs protocolVersion (a text)");
+    }
+    initialized_ = true;
+    return respond(request, initialize_result(request.params));
+  }
+  if (method == "ping") return respond(request, json::Object());
+  if (method == "server/discover") {
+    return respond(request,
+                   json::Object::record({{"supportedVersions", supported_versions()},
+                                         {"capabilities", capabilities()},
+                                         {"instructions", server_instructions(options_)}}),
+                   kListTtlMs);
+  }
+  if (!request.stateless && !initialized_) {
+    return fail(request.id, kInvalidRequest,
+                "not initialized: send initialize first, or the protocol version " + std::string(kStatelessRevision) +
+                    " in _meta");
+  }
+  if (method == "tools/list") {
+    json::Array tools;
+    for (const Tool& t : tools_) tools.push_back(t.to_json());
+    return respond(request, json::Object::record({{"tools", std::move(tools)}}), kListTtlMs);
+  }
+  if (method == "tools/call") {
+    const json::Value* name = request.params.find("name");
+    if (name == nullptr || !name->is_string()) return fail(request.id, kInvalidParams, "tools/call needs a tool name");
+    bool known = false;
+    for (const Tool& t : tools_) known = known || t.name == name->as_string();
+    if (!known) return fail(request.id, kInvalidParams, "unknown tool \"" + std::string(name->as_string()) + "\"");
+    const json::Value* arguments = request.params.find("arguments");
+    if (arguments != nullptr && !arguments->is_object()) {
+      return fail(request.id, kInvalidParams, "tool arguments must be an object");
+    }
+    return start_worker(std::move(request));
+  }
+  if (method == "resources/list") return respond(request, resource_list(), kListTtlMs);
+  if (method == "resources/templates/list") return respond(request, resource_template_list(), kListTtlMs);
+  if (method == "resources/read") {
+    const json::Value* uri = request.params.find("uri");
+    if (uri == nullptr || !uri->is_string()) return fail(request.id, kInvalidParams, "resources/read needs a uri");
+    return start_worker(std::move(request));
+  }
+  if (method == "prompts/list") return respond(request, prompt_list(), kListTtlMs);
+  if (method == "prompts/get") {
+    const json::Value* name = request.params.find("name");
+    if (name == nullptr || !name->is_string()) return fail(request.id, kInvalidParams, "prompts/get needs a name");
+    const json::Value* arguments = request.params.find("arguments");
+    if (arguments != nullptr && !arguments->is_object()) {
+      return fail(request.id, kInvalidParams, "prompt arguments must be an object");
+    }
+    std::string problem;
+    auto prompt = get_prompt(std::string(name->as_string()), object_or_empty(arguments), &problem);
+    if (!prompt) return fail(request.id, kInvalidParams, "unknown prompt \"" + std::string(name->as_string()) + "\"");
+    if (!problem.empty()) return fail(request.id, kInvalidParams, problem);
+    return respond(request, std::move(*prompt));
+  }
+  fail(request.id, kMethodNotFound, "method not found: " + method);
+}
+
+void Server::handle_notification(const Message& message) {
+  if (message.method != "notifications/cancelled") return;  // initialized, progress, roots: nothing to do
+  const json::Value* id = message.params.is_object() ? message.params.find("requestId") : nullptr;
+  if (id == nullptr) return;
+  std::lock_guard<std::mutex> lock(calls_mutex_);
+  auto found = calls_.find(json::encode(*id));
+  if (found == calls_.end()) return;  // finished already, or never known
+  found->second->cancelled = true;
+  found->second->ctx->cancel();
+}
+
+ProgressFn Server::progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step) {
+  if (token.is_null()) return [](const std::string&) {};
+  return [this, token, step](const std::string& message) {
+    std::lock_guard<std::mutex> lock(out_mutex_);
+    int n = ++*step;  // under the output lock, so the numbers reach the client in order
+    (void)out_.write(encode_notification(
+                         "notifications/progress",
+                         json::Object::record({{"progressToken", token}, {"progress", n}, {"message", message}})) +
+                     "\n");
+  };
+}
+
+json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
+  std::string name(request.params.find("name")->as_string());
+  const Tool* tool = nullptr;
+  for (const Tool& t : tools_) {
+    if (t.name == name) tool = &t;
+  }
+  const json::Object& arguments = object_or_empty(request.params.find("arguments"));
+  if (auto problem = check_arguments(tool->input_schema, arguments)) {
+    return error_result(invalid_arguments(*problem));
+  }
+  auto step = std::make_shared<std::atomic<int>>(0);
+  ProgressFn progress = progress_for(request.progress_token, step);
+  progress("started " + name);
+  json::Value result;
+  {
+    Heartbeat heartbeat(request.progress_token.is_null() ? ProgressFn() : progress);
+    ToolEnv env{run_, options_, ctx, progress, chart_lock_};
+    result = tool->call(env, arguments);
+  }
+  progress("finished " + name);
+  return result;
+}
+
+void Server::start_worker(Request request) {
+  std::string key = json::encode(request.id);
+  auto call = std::make_shared<Call>();
+  call->ctx = Context::with_cancel(ctx_);
+  {
+    std::lock_guard<std::mutex> lock(calls_mutex_);
+    if (calls_.count(key) > 0) {
+      return fail(request.id, kInvalidRequest, "request id " + key + " is already in use by a running request");
+    }
+    calls_[key] = call;
+  }
+  reap_finished();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, request = std::move(request), call, key, done] {
+    json::Value result;
+    std::optional<RpcError> error;
+    if (request.method == "tools/call") {
+      result = run_tool(request, call->ctx);
+    } else {
+      std::string uri(request.params.find("uri")->as_string());
+      std::string failure;
+      auto read = read_resource(uri, run_, call->ctx, &failure);
+      if (!read) {
+        error = RpcError{request.stateless ? kInvalidParams : kResourceNotFound, "resource not found: " + uri,
+                         json::Object{{"uri", uri}}};
+      } else if (!failure.empty()) {
+        error = RpcError{kInternalError, "reading " + uri + " failed", json::Value(failure)};
+      } else {
+        result = std::move(*read);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(calls_mutex_);
+      calls_.erase(key);
+    }
+    // A cancelled request gets no answer: the client has stopped waiting.
+    if (!call->cancelled) {
+      if (error) {
+        send(encode_error(request.id, *error));
+      } else {
+        // A resource may change with every read (the context document).
+        respond(request, std::move(result), request.method == "resources/read" ? 0 : -1);
+      }
+    }
+    *done = true;
+    calls_done_.notify_all();
+  });
+  std::lock_guard<std::mutex> lock(calls_mutex_);
+  workers_.push_back(Worker{std::move(thread), done});
+}
+
+void Server::reap_finished() {
+  std::lock_guard<std::mutex> lock(calls_mutex_);
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (*it->done) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Server::wait_idle() {
+  std::list<Worker> workers;
+  {
+    std::lock_guard<std::mutex> lock(calls_mutex_);
+    workers.swap(workers_);
+  }
+  for (Worker& w : workers) w.thread.join();
+}
+
+Error Server::serve(int fd) {
+  std::string pending;
+  char buffer[65536];
+  bool overlong = false;  // discarding the rest of a line that was too long
+  for (;;) {
+    // Wakes now and then so that an interrupt ends the server even while
+    // the client keeps its end open.
+    pollfd ready{fd, POLLIN, 0};
+    int polled = ::poll(&ready, 1, 250);
+    if (ctx_->done()) break;
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR && !ctx_->done()) continue;
+      if (errno == EINTR) break;
+      wait_idle();
+      return Error::system("read", "standard input", errno);
+    }
+    if (n == 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+      if (overlong) {
+        overlong = false;
+        continue;
+      }
+      handle_line(std::string_view(pending).substr(start, nl - start));
+    }
+    pending.erase(0, start);
+    if (pending.size() > kMaxLineBytes) {
+      if (!overlong) fail(nullptr, kInvalidRequest, "message longer than 16 MiB");
+      overlong = true;
+      pending.clear();
+    }
+  }
+  if (!overlong) handle_line(pending);
+  wait_idle();
+  return {};
+}
+
+}  // namespace tarn::mcp

@@ -1,0 +1,28 @@
+// How `tarn mcp` was started: which tools it offers and which calls it lets
+// through.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "util/error.h"
+#include "util/writer.h"
+
+namespace tarn::mcp {
+
+// The groups of tools --toolsets picks from.
+inline const std::vector<std::string> kToolsets = {"context", "data", "charts", "jobs", "catalog"};
+
+struct ServerOptions {
+  bool allow_writes = false;    // catalog operations that change state
+  bool allow_external = false;  // ... and those that publish or send beyond the account
+  std::set<std::string> toolsets{kToolsets.begin(), kToolsets.end()};
+
+  bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
+};
+
+// Parses the words after "mcp"; usage and flag errors go to `err`.
+Result<ServerOptions> parse_server_options(const std::vector<std::string>& words, Writer& err);
+
+}  // namespace tarn::mcp

@@ -1,0 +1,48 @@
+// One tool the server offers: its listing record and what a call does.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/value.h"
+#include "mcp/cli_runner.h"
+#include "mcp/server_options.h"
+#include "util/context.h"
+
+namespace tarn::mcp {
+
+// What a running call may use.
+struct ToolEnv {
+  const CliRunner& run;
+  const ServerOptions& options;
+  ContextPtr ctx;
+  ProgressFn progress;
+  std::mutex& chart_lock;  // the chart engine computes one chart at a time
+};
+
+struct Tool {
+  std::string name;
+  std::string title;
+  std::string description;
+  std::string toolset;
+  json::Value input_schema;  // a JSON Schema object
+  json::Value annotations;
+  // Gets arguments already checked against input_schema; returns the
+  // CallToolResult (content, structuredContent, isError).
+  std::function<json::Value(ToolEnv& env, const json::Object& arguments)> call;
+
+  json::Value to_json() const;
+};
+
+// Checks tool arguments against the subset of JSON Schema the tools use:
+// object properties of type string, integer, boolean, object or array of
+// texts, "enum", "minimum"/"maximum", "required", no other properties.
+std::optional<std::string> check_arguments(const json::Value& schema, const json::Object& arguments);
+
+// Argument values as command-line text.
+std::string argument_text(const json::Value& value);
+
+}  // namespace tarn::mcp

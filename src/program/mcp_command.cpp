@@ -1,0 +1,56 @@
+#include "program/mcp_command.h"
+
+#include <unistd.h>
+
+#include "client/command_error.h"
+#include "credentials/secret_service.h"
+#include "credentials/system_store.h"
+#include "mcp/server.h"
+#include "program/dispatch.h"
+#include "tarn_version.h"
+
+namespace tarn::program {
+
+Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  auto options = mcp::parse_server_options(words, app.err);
+  if (!options) return options.error();
+
+  // Nobody watches the keyring for an agent host: never wait on a prompt.
+  credentials::SecretServiceTiming timing;
+  timing.prompts = false;
+  credentials::SecretServiceKeyring keyring(ctx, timing);
+  credentials::SystemCredentialStore store(app.env, keyring);
+
+  // Each call is a run of the dispatcher on the host this server selected,
+  // with this run's collaborators; no status line, since standard error is
+  // the host's log.
+  RunSettings settings;
+  settings.default_host = app.default_host;
+  settings.identity_api_host = app.client->identity_api_host;
+  settings.transport = app.client->transport;
+  settings.clock = &app.clock;
+  settings.opener = app.opener;
+  const std::string host = app.host;
+  mcp::CliRunner run = [&store, &app, settings, host](const ContextPtr& call_ctx,
+                                                       const std::vector<std::string>& words_in) {
+    std::vector<std::string> command = words_in;
+    command.push_back("--host");
+    command.push_back(host);
+    StringWriter out;
+    StringWriter err;
+    Error error = program::run(call_ctx, command, out, err, &store, app.env, settings);
+    mcp::CliOutcome outcome;
+    outcome.out = out.text();
+    outcome.err = err.text();
+    if (error && !error.is(ErrorKind::HelpRequested)) {
+      outcome = mcp::failed_outcome(reported_error(error));
+      outcome.err = err.text();
+    }
+    return outcome;
+  };
+
+  mcp::Server server(std::move(*options), std::move(run), app.out, TARN_VERSION, ctx);
+  return server.serve(STDIN_FILENO);
+}
+
+}  // namespace tarn::program
