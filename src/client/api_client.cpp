@@ -106,11 +106,12 @@ std::string encode_form(const FormFields& form) {
 }
 
 Result<HttpResponse> ApiClient::post_form(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form,
-                                          std::size_t limit) {
+                                          std::size_t limit, bool finish_once_sent) {
   HttpRequest request;
   request.method = "POST";
   request.url = endpoint;
   request.timeout = kExchangeTimeout;
+  request.finish_once_sent = finish_once_sent;
   request.body = encode_form(form);
   request.headers.set("Content-Type", "application/x-www-form-urlencoded");
   request.headers.set("Accept", "application/json");
