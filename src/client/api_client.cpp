@@ -89,6 +89,12 @@ CommandError api_error(int status, std::string_view body, const Headers& headers
     }
   }
   if (error.code == "outcome_unknown" || error.code == "idempotency_conflict") error.retryable = false;
+  if (status >= 300 && status <= 399 && trim(error.message).empty()) {
+    // A bare redirect (to a write, or to an event stream) still says what happened.
+    ResponseHead head;
+    head.status = status;
+    error.message = "Tarn API " + head.status_line() + ": the service redirected the request, and redirects are not followed";
+  }
   return error;
 }
 
