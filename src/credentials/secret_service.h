@@ -28,10 +28,16 @@ class SecretServiceKeyring final : public Keyring {
   Result<std::string> get(const std::string& service, const std::string& account) override;
   Error set(const std::string& service, const std::string& account, const std::string& secret) override;
   Error remove(const std::string& service, const std::string& account) override;
+  // After one call has timed out, every later call of this keyring fails
+  // at once: a hung service would cost its time limit again and again.
+  bool unresponsive() const override { return unresponsive_; }
 
  private:
+  Error not_asked_again() const;
+
   ContextPtr ctx_;
   SecretServiceTiming timing_;
+  bool unresponsive_ = false;
 };
 
 }  // namespace tarn::credentials
