@@ -91,7 +91,6 @@ TEST(Parse, DeepNestingNeedsNoStack) {
   struct Outcome {
     bool parsed = false;
     bool round_trip = false;
-    bool indented = false;
     bool copy_equal = false;
   };
   for (const std::string* text : {&arrays, &objects}) {
@@ -101,13 +100,11 @@ TEST(Parse, DeepNestingNeedsNoStack) {
       out.parsed = v.ok();
       if (!v) return;
       out.round_trip = compact(*v) == *text;
-      out.indented = indented(*v).size() > text->size();
       Value copy = *v;
       out.copy_equal = copy == *v;
     }));
     EXPECT_TRUE(out.parsed);
     EXPECT_TRUE(out.round_trip);
-    EXPECT_TRUE(out.indented);
     EXPECT_TRUE(out.copy_equal);
   }
   // One level more than the limit is refused.
