@@ -110,7 +110,7 @@ class Connection {
       if (r > 0) continue;
       auto now = Context::Clock::now();
       if (now >= deadline) {
-        timed_out_ = true;
+        connect_timed_out_ = true;
         return Error::plain("secret service: connect to the session bus: no answer in time");
       }
       auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
@@ -347,10 +347,14 @@ class Connection {
   SecretServiceTiming timing_;
   BusPtr bus_;
   bool timed_out_ = false;
+  bool connect_timed_out_ = false;
 
  public:
-  // Whether a call or the connection went unanswered within its limit.
+  // Whether a call of the service went unanswered within its limit: the
+  // bus works, the keyring behind it does not.
   bool timed_out() const { return timed_out_; }
+  // Whether the bus itself never answered.
+  bool connect_timed_out() const { return connect_timed_out_; }
 };
 
 std::string item_label(const std::string& service, const std::string& account) {
@@ -363,31 +367,36 @@ Error delete_secrets(Connection& bus, const std::string& service, const std::str
 
 }  // namespace
 
+void SecretServiceKeyring::note_timeouts(bool call, bool connect) {
+  if (call || connect) unavailable_ = true;
+  if (call) unresponsive_ = true;
+}
+
 Error SecretServiceKeyring::not_asked_again() const {
   return Error::plain("secret service: not asked again after it did not answer in time");
 }
 
 Result<std::string> SecretServiceKeyring::get(const std::string& service, const std::string& account) {
-  if (unresponsive_) return not_asked_again();
+  if (unavailable_) return not_asked_again();
   Connection bus(ctx_, timing_);
   auto result = read_secret(bus, service, account);
-  if (!result && bus.timed_out()) unresponsive_ = true;
+  if (!result) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return result;
 }
 
 Error SecretServiceKeyring::set(const std::string& service, const std::string& account, const std::string& secret) {
-  if (unresponsive_) return not_asked_again();
+  if (unavailable_) return not_asked_again();
   Connection bus(ctx_, timing_);
   Error err = write_secret(bus, service, account, secret);
-  if (err && bus.timed_out()) unresponsive_ = true;
+  if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;
 }
 
 Error SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
-  if (unresponsive_) return not_asked_again();
+  if (unavailable_) return not_asked_again();
   Connection bus(ctx_, timing_);
   Error err = delete_secrets(bus, service, account);
-  if (err && bus.timed_out()) unresponsive_ = true;
+  if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;
 }
 
