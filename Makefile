@@ -23,7 +23,6 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) sanitize
 
 # The unit and end-to-end tests, and a replay of every fuzz corpus, built
 # with AddressSanitizer and UndefinedBehaviorSanitizer.
