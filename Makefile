@@ -23,6 +23,7 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize
 
 # The unit and end-to-end tests, and a replay of every fuzz corpus, built
 # with AddressSanitizer and UndefinedBehaviorSanitizer.
