@@ -63,8 +63,11 @@ Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
   if (!tokens) return tokens.error();
   credentials::Credentials renewed{tokens->access_token,
                                    trim(tokens->refresh_token).empty() ? refresh_token : tokens->refresh_token};
+  // Saved before anything else: the provider has already spent the old
+  // refresh token. An interrupt that came during the exchange counts only now.
   auto saved = store->save(host, renewed);
   if (!saved) return saved.error();
+  if (auto err = ctx->err()) return err;
   return renewed.access_token;
 }
 

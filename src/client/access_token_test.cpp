@@ -181,6 +181,26 @@ TEST(AccessTokenTest, LockIsReleasedWhenTheExchangeFails) {
   EXPECT_TRUE(released);
 }
 
+TEST(AccessTokenTest, InterruptDuringTheExchangeKeepsTheRotatedSession) {
+  // The provider spends the old refresh token as soon as it has the
+  // request: an interrupt that arrives while its answer is on the way must
+  // not lose the new pair.
+  TokenFixture f;
+  f.store.sessions[kHost] = {jwt_expiring_in(60), "old-refresh"};
+  f.serve_config();
+  ContextPtr ctx = Context::with_cancel(Context::background());
+  f.transport.on("POST", kTokenEndpoint, [&](const HttpRequest&) {
+    ctx->cancel();
+    return FakeTransport::Reply::json(200, R"({"access_token":"new-access","refresh_token":"new-refresh"})");
+  });
+  auto got = f.client.access_token(ctx, false);
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().is(ErrorKind::Cancelled)) << got.error().message();
+  EXPECT_TRUE(f.transport.requests().back().finish_once_sent);
+  EXPECT_EQ(f.store.sessions[kHost].access_token, "new-access");
+  EXPECT_EQ(f.store.sessions[kHost].refresh_token, "new-refresh");
+}
+
 TEST(AccessTokenTest, NothingStored) {
   TokenFixture f;
   auto got = f.client.access_token(Context::background(), false);

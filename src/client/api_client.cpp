@@ -87,6 +87,12 @@ CommandError api_error(int status, std::string_view body, const Headers& headers
     }
   }
   if (error.code == "outcome_unknown" || error.code == "idempotency_conflict") error.retryable = false;
+  if (status >= 300 && status <= 399 && trim(error.message).empty()) {
+    // A bare redirect (to a write, or to an event stream) still says what happened.
+    ResponseHead head;
+    head.status = status;
+    error.message = "Tarn API " + head.status_line() + ": the service redirected the request, and redirects are not followed";
+  }
   return error;
 }
 
@@ -104,11 +110,12 @@ std::string encode_form(const FormFields& form) {
 }
 
 Result<HttpResponse> ApiClient::post_form(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form,
-                                          std::size_t limit) {
+                                          std::size_t limit, bool finish_once_sent) {
   HttpRequest request;
   request.method = "POST";
   request.url = endpoint;
   request.timeout = kExchangeTimeout;
+  request.finish_once_sent = finish_once_sent;
   request.body = encode_form(form);
   request.headers.set("Content-Type", "application/x-www-form-urlencoded");
   request.headers.set("Accept", "application/json");

@@ -120,6 +120,10 @@ struct ApiClient {
   Result<PublicCliConfig> public_config(const ContextPtr& ctx);
   bool auth_endpoint_allowed(std::string_view endpoint) const;
 
+  // A token endpoint answer may carry a rotated refresh token, the only
+  // copy of the session: once the request is sent, the exchange runs to its
+  // end even when `ctx` ends meanwhile. The caller saves what it got and
+  // then honours the end of `ctx`.
   TokenExchange exchange_token_once(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form);
   // Up to three attempts, waiting 250 ms and 500 ms between them; only
   // retryable failures are retried.
@@ -127,9 +131,11 @@ struct ApiClient {
                                                   const FormFields& form);
 
   // A POST of `form` to an identity provider endpoint, without identity
-  // headers or token. Reads at most `limit` bytes of the answer.
+  // headers or token. Reads at most `limit` bytes of the answer. With
+  // `finish_once_sent`, the end of `ctx` no longer stops the exchange once
+  // the request may have reached the provider (its own time limit does).
   Result<HttpResponse> post_form(const ContextPtr& ctx, const std::string& endpoint, const FormFields& form,
-                                 std::size_t limit);
+                                 std::size_t limit, bool finish_once_sent = false);
 
   // TARN_TOKEN, trimmed; empty when unset.
   std::string env_token() const;

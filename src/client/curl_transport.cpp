@@ -227,6 +227,14 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
 }
 
+// Whether the request may have reached the server: the connection is up
+// and the library has begun to send (its pre-transfer time is set).
+bool request_sent(CURL* easy) {
+  curl_off_t pretransfer = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK) return true;
+  return pretransfer > 0;
+}
+
 }  // namespace
 
 Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) {
@@ -252,7 +260,9 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   if (request.timeout > Duration::zero()) {
     timeout_ms = static_cast<long>(duration_cast<milliseconds>(request.timeout).count());
   }
-  if (auto deadline = ctx->deadline()) {
+  // A request that must finish once sent keeps its own limit: the context
+  // only stops it before it leaves (checked in the loop below).
+  if (auto deadline = ctx->deadline(); deadline && !request.finish_once_sent) {
     auto left = duration_cast<milliseconds>(*deadline - Context::Clock::now()).count();
     long left_ms = std::max<long>(1, static_cast<long>(left));
     if (timeout_ms == 0 || left_ms < timeout_ms) {
@@ -290,7 +300,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
     }
     if (finished) break;
     // Short polls keep an interrupt responsive.
-    if (ctx->done()) {
+    if (ctx->done() && !(request.finish_once_sent && request_sent(easy))) {
       cancelled = true;
       break;
     }
@@ -313,7 +323,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
     return std::move(ex.head);
   }
   if (ex.source_error) return ex.source_error.wrap(op);
-  if (auto err = ctx->err()) return err.wrap(op);
+  if (auto err = ctx->err(); err && !request.finish_once_sent) return err.wrap(op);
   if (result == CURLE_OPERATION_TIMEDOUT) {
     if (limited_by_context) return Context::deadline_error().wrap(op);
     return Error::plain("request exceeded its time limit of " + format_duration(request.timeout),

@@ -58,6 +58,11 @@ struct HttpRequest {
   // Overall limit of the exchange (connection, request, response headers and
   // body); zero means none, leaving only the context's deadline.
   Duration timeout{};
+  // Once the request may have reached the server, the end of the context no
+  // longer stops the exchange; only `timeout` does. For requests whose
+  // answer must not be lost, such as a token exchange that spends a
+  // single-use refresh token.
+  bool finish_once_sent = false;
 
   bool has_body() const { return !body.empty() || static_cast<bool>(body_source); }
 };

@@ -37,7 +37,7 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
     result.error = url ? Error::plain("invalid token endpoint") : url.error();
     return result;
   }
-  auto response = post_form(ctx, endpoint, form, kTokenBodyLimit);
+  auto response = post_form(ctx, endpoint, form, kTokenBodyLimit, /*finish_once_sent=*/true);
   if (!response) {
     result.retryable = true;
     result.error = response.error();

@@ -98,9 +98,10 @@ Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization
   if (!tokens) return tokens.error();
   credentials::Credentials renewed{tokens->access_token, tokens->refresh_token.empty() ? stored->refresh_token
                                                                                         : tokens->refresh_token};
+  // Saved first: the provider has already spent the old refresh token.
   auto saved = app.store->save(app.host, renewed);
   if (!saved) return saved.error();
-  return {};
+  return ctx->err();
 }
 
 }  // namespace

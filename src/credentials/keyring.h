@@ -17,6 +17,9 @@ class Keyring {
   virtual Error set(const std::string& service, const std::string& account, const std::string& secret) = 0;
   // Deletes the matching items; NotExist when there is none.
   virtual Error remove(const std::string& service, const std::string& account) = 0;
+  // Whether the keyring is there but stopped answering: a call timed out.
+  // What it holds is then unknown, unlike a keyring that can't be reached.
+  virtual bool unresponsive() const { return false; }
 };
 
 }  // namespace tarn::credentials

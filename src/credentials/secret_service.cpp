@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,10 @@ Error call_failure(std::string_view what, const BusError& error, int r) {
   return bus_failure(what, r);
 }
 
+bool has_name(const BusError& error, const char* name) {
+  return error.error.name != nullptr && std::strcmp(error.error.name, name) == 0;
+}
+
 std::uint64_t usec(std::chrono::milliseconds d) { return static_cast<std::uint64_t>(d.count()) * 1000; }
 
 struct PromptState {
@@ -111,7 +116,10 @@ class Connection {
       if (r < 0) return bus_failure("connect to the session bus", r);
       if (r > 0) continue;
       auto now = Context::Clock::now();
-      if (now >= deadline) return Error::plain("secret service: connect to the session bus: no answer in time");
+      if (now >= deadline) {
+        connect_timed_out_ = true;
+        return Error::plain("secret service: connect to the session bus: no answer in time");
+      }
       auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
       r = sd_bus_wait(bus_.get(), static_cast<std::uint64_t>(left.count()) + 1);
       if (r < 0) return bus_failure("connect to the session bus", r);
@@ -129,6 +137,9 @@ class Connection {
     BusError error;
     sd_bus_message* reply = nullptr;
     int r = sd_bus_call(bus_.get(), message.get(), usec(timing_.call), &error.error, &reply);
+    if (r == -ETIMEDOUT || has_name(error, SD_BUS_ERROR_TIMEOUT) || has_name(error, SD_BUS_ERROR_NO_REPLY)) {
+      timed_out_ = true;
+    }
     if (r < 0) return call_failure(what, error, r);
     return MessagePtr(reply);
   }
@@ -343,16 +354,63 @@ class Connection {
   ContextPtr ctx_;
   SecretServiceTiming timing_;
   BusPtr bus_;
+  bool timed_out_ = false;
+  bool connect_timed_out_ = false;
+
+ public:
+  // Whether a call of the service went unanswered within its limit: the
+  // bus works, the keyring behind it does not.
+  bool timed_out() const { return timed_out_; }
+  // Whether the bus itself never answered.
+  bool connect_timed_out() const { return connect_timed_out_; }
 };
 
 std::string item_label(const std::string& service, const std::string& account) {
   return "Password for '" + account + "' on '" + service + "'";
 }
 
+Result<std::string> read_secret(Connection& bus, const std::string& service, const std::string& account);
+Error write_secret(Connection& bus, const std::string& service, const std::string& account, const std::string& secret);
+Error delete_secrets(Connection& bus, const std::string& service, const std::string& account);
+
 }  // namespace
 
+void SecretServiceKeyring::note_timeouts(bool call, bool connect) {
+  if (call || connect) unavailable_ = true;
+  if (call) unresponsive_ = true;
+}
+
+Error SecretServiceKeyring::not_asked_again() const {
+  return Error::plain("secret service: not asked again after it did not answer in time");
+}
+
 Result<std::string> SecretServiceKeyring::get(const std::string& service, const std::string& account) {
+  if (unavailable_) return not_asked_again();
   Connection bus(ctx_, timing_);
+  auto result = read_secret(bus, service, account);
+  if (!result) note_timeouts(bus.timed_out(), bus.connect_timed_out());
+  return result;
+}
+
+Error SecretServiceKeyring::set(const std::string& service, const std::string& account, const std::string& secret) {
+  if (unavailable_) return not_asked_again();
+  Connection bus(ctx_, timing_);
+  Error err = write_secret(bus, service, account, secret);
+  if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
+  return err;
+}
+
+Error SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
+  if (unavailable_) return not_asked_again();
+  Connection bus(ctx_, timing_);
+  Error err = delete_secrets(bus, service, account);
+  if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
+  return err;
+}
+
+namespace {
+
+Result<std::string> read_secret(Connection& bus, const std::string& service, const std::string& account) {
   if (auto err = bus.open()) return err;
   auto session = bus.open_session();
   if (!session) return session.error();
@@ -373,8 +431,7 @@ Result<std::string> SecretServiceKeyring::get(const std::string& service, const 
   return bus.get_secret(item, *session);
 }
 
-Error SecretServiceKeyring::set(const std::string& service, const std::string& account, const std::string& secret) {
-  Connection bus(ctx_, timing_);
+Error write_secret(Connection& bus, const std::string& service, const std::string& account, const std::string& secret) {
   if (auto err = bus.open()) return err;
   auto session = bus.open_session();
   if (!session) return session.error();
@@ -384,8 +441,7 @@ Error SecretServiceKeyring::set(const std::string& service, const std::string& a
   return bus.create_item(*collection, *session, item_label(service, account), service, account, secret);
 }
 
-Error SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
-  Connection bus(ctx_, timing_);
+Error delete_secrets(Connection& bus, const std::string& service, const std::string& account) {
   if (auto err = bus.open()) return err;
   auto collection = bus.collection();
   if (!collection) return collection.error();
@@ -404,5 +460,7 @@ Error SecretServiceKeyring::remove(const std::string& service, const std::string
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace tarn::credentials

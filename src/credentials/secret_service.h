@@ -32,10 +32,20 @@ class SecretServiceKeyring final : public Keyring {
   Result<std::string> get(const std::string& service, const std::string& account) override;
   Error set(const std::string& service, const std::string& account, const std::string& secret) override;
   Error remove(const std::string& service, const std::string& account) override;
+  // After one call or connection has timed out, every later call of this
+  // keyring fails at once: a hung service or bus would cost its time limit
+  // again and again. Only a service call that timed out makes the keyring
+  // unresponsive (it is there and may hold secrets).
+  bool unresponsive() const override { return unresponsive_; }
 
  private:
+  void note_timeouts(bool call, bool connect);
+  Error not_asked_again() const;
+
   ContextPtr ctx_;
   SecretServiceTiming timing_;
+  bool unavailable_ = false;
+  bool unresponsive_ = false;
 };
 
 }  // namespace tarn::credentials

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "util/files.h"
 #include "testing/temp_dir.h"
@@ -43,7 +46,9 @@ TEST(LockCredentialsTest, CreatesAndReleasesTheLockFile) {
   EXPECT_EQ(dir_st.st_mode & 0777, 0700u);
   auto content = read_file(f.lock_path("https://tarn.test"));
   ASSERT_TRUE(content);
-  EXPECT_TRUE(std::regex_match(*content, std::regex("pid=[0-9]+\ncreated=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n")))
+  // The two lines for the user, then where the holder runs.
+  EXPECT_TRUE(std::regex_match(*content, std::regex("pid=[0-9]+\ncreated=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"
+                                                    "boot_id=[0-9a-f-]+\npid_namespace=[0-9]+\n")))
       << *content;
   lock->release();
   EXPECT_FALSE(std::filesystem::exists(f.lock_path("https://tarn.test")));
@@ -102,6 +107,86 @@ TEST(LockCredentialsTest, CancellationEndsTheWait) {
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().message(), "context canceled");
   EXPECT_TRUE(std::filesystem::exists(f.lock_path("h"))) << "the other holder's file stays";
+}
+
+// A process id that no longer exists: a child that has been reaped.
+pid_t ended_process() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// What this process writes into a lock file, with `pid` as the holder.
+std::string lock_content_of(LockFixture& f, pid_t pid) {
+  auto lock = lock_credentials(Context::background(), f.env, "probe");
+  if (!lock) return {};
+  std::string content = *read_file(f.lock_path("probe"));
+  lock->release();
+  return "pid=" + std::to_string(pid) + content.substr(content.find('\n'));
+}
+
+TEST(LockCredentialsTest, LockOfAnEndedHolderIsTakenOverAtOnce) {
+  LockFixture f;
+  ASSERT_FALSE(ensure_private_directory(f.dir.path() + "/config"));
+  ASSERT_FALSE(create_new_file(f.lock_path("h"), lock_content_of(f, ended_process())));
+  const auto start = std::chrono::steady_clock::now();
+  auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(5000), milliseconds(50)});
+  ASSERT_TRUE(lock) << lock.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));
+  EXPECT_EQ(read_file(f.lock_path("h"))->rfind("pid=" + std::to_string(::getpid()) + "\n", 0), 0u);
+}
+
+TEST(LockCredentialsTest, LocksThatMayStillBeHeldAreWaitedFor) {
+  LockFixture f;
+  const std::string ended = lock_content_of(f, ended_process());
+  const std::string created = "created=2026-01-01T00:00:00Z\n";
+  const std::string pid_line = ended.substr(0, ended.find('\n') + 1);
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"running holder", lock_content_of(f, ::getppid())},
+      {"written the old way", pid_line + created},
+      {"another boot", pid_line + created + "boot_id=00000000-0000-0000-0000-000000000000\npid_namespace=1\n"},
+      {"another process namespace",
+       ended.substr(0, ended.find("pid_namespace=")) + "pid_namespace=1\n"},
+      {"not yet written", ""},
+      {"no process id", "created=2026-01-01T00:00:00Z\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(f.lock_path("h"));
+    ASSERT_FALSE(create_new_file(f.lock_path("h"), c.content)) << c.name;
+    auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(150), milliseconds(50)});
+    EXPECT_FALSE(lock) << c.name;
+    EXPECT_EQ(*read_file(f.lock_path("h")), c.content) << c.name;
+  }
+}
+
+TEST(LockCredentialsTest, RacingTakersHoldTheLockOneAtATime) {
+  LockFixture f;
+  ASSERT_FALSE(ensure_private_directory(f.dir.path() + "/config"));
+  ASSERT_FALSE(create_new_file(f.lock_path("h"), lock_content_of(f, ended_process())));
+  std::atomic<int> holders{0};
+  std::atomic<int> most{0};
+  std::atomic<int> acquired{0};
+  std::vector<std::thread> takers;
+  for (int i = 0; i < 8; ++i) {
+    takers.emplace_back([&] {
+      auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(10000), milliseconds(5)});
+      if (!lock) return;
+      ++acquired;
+      int now = ++holders;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+      --holders;
+    });
+  }
+  for (auto& t : takers) t.join();
+  EXPECT_EQ(acquired, 8);
+  EXPECT_EQ(most, 1);
 }
 
 }  // namespace

@@ -11,7 +11,16 @@ std::string env_token(const Environment& env) { return std::string(trim(env.valu
 Result<Credentials> SystemCredentialStore::load(const std::string& host) {
   if (std::string token = env_token(env_); !token.empty()) return Credentials{token, ""};
   auto secret = keyring_.get(kKeyringService, credential_account(host));
-  if (!secret) return file_.load(host);
+  if (!secret) {
+    auto from_file = file_.load(host);
+    // A keyring that did not answer may hold the session: say so rather
+    // than that nothing is stored.
+    if (!from_file && from_file.error().is(ErrorKind::NotExist) && keyring_.unresponsive()) {
+      return Error::plain("the system keyring did not answer in time, and the credentials file holds no session",
+                          ErrorKind::NotExist);
+    }
+    return from_file;
+  }
   auto value = json::parse(*secret);
   if (!value) return value.error().wrap("decode keyring credentials");
   auto credentials = credentials_from_json(*value);
@@ -35,6 +44,16 @@ Error SystemCredentialStore::remove(const std::string& host) {
   const bool file_held_session = static_cast<bool>(file_.load(host));
   Error keyring_error = keyring_.remove(kKeyringService, credential_account(host));
   if (!keyring_error || keyring_error.is(ErrorKind::NotExist)) return file_.remove(host);
+  if (keyring_.unresponsive()) {
+    // The keyring may still hold the session and would sign the user back
+    // in once it answers: removing the file's copy is not enough.
+    Error file_error = file_.remove(host);
+    std::string message =
+        "the session in the system keyring may remain: the keyring did not answer in time; run `tarn auth logout "
+        "--local-only` once it answers";
+    if (file_error) message += "\n" + file_error.message();
+    return Error::plain(message);
+  }
   if (Error file_error = file_.remove(host)) {
     return Error::plain(keyring_error.message() + "\n" + file_error.message());
   }

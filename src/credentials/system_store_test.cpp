@@ -17,11 +17,13 @@ namespace {
 class FakeKeyring final : public Keyring {
  public:
   bool reachable = true;
+  bool frozen = false;  // there, but its calls time out
   int calls = 0;
   std::map<std::pair<std::string, std::string>, std::string> items;
 
   Result<std::string> get(const std::string& service, const std::string& account) override {
     ++calls;
+    if (frozen) return timed_out();
     if (!reachable) return unreachable();
     auto it = items.find({service, account});
     if (it == items.end()) return secret_not_found();
@@ -29,19 +31,24 @@ class FakeKeyring final : public Keyring {
   }
   Error set(const std::string& service, const std::string& account, const std::string& secret) override {
     ++calls;
+    if (frozen) return timed_out();
     if (!reachable) return unreachable();
     items[{service, account}] = secret;
     return {};
   }
   Error remove(const std::string& service, const std::string& account) override {
     ++calls;
+    if (frozen) return timed_out();
     if (!reachable) return unreachable();
     if (items.erase({service, account}) == 0) return secret_not_found();
     return {};
   }
 
+  bool unresponsive() const override { return frozen; }
+
  private:
   static Error unreachable() { return Error::plain("secret service: open the session bus: no medium found"); }
+  static Error timed_out() { return Error::plain("secret service: OpenSession: connection timed out"); }
 };
 
 struct StoreFixture {
@@ -205,6 +212,37 @@ TEST(SystemStoreTest, DeleteRules) {
       EXPECT_FALSE(f.file_exists());
     }
   }
+}
+
+TEST(SystemStoreTest, FrozenKeyringIsNeverTakenForAnEmptyOne) {
+  // A keyring that stopped answering may hold the session.
+  StoreFixture f;
+  f.keyring.items[{"Tarn CLI", "h"}] = R"({"access_token":"k","refresh_token":"r"})";
+  f.keyring.frozen = true;
+  auto missing = f.store.load("h");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(),
+            "the system keyring did not answer in time, and the credentials file holds no session");
+
+  // The file's copy is read as usual, and saving falls back to the file.
+  ASSERT_FALSE(CredentialsFile(f.env).save("h", "a", "r"));
+  auto loaded = f.store.load("h");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->access_token, "a");
+  EXPECT_EQ(*f.store.save("h", {"a2", "r2"}), "0600 credentials file");
+
+  // Sign-out removes the file's copy but fails, naming the copy that may remain.
+  Error removed = f.store.remove("h");
+  EXPECT_EQ(removed.message(),
+            "the session in the system keyring may remain: the keyring did not answer in time; run `tarn auth "
+            "logout --local-only` once it answers");
+  EXPECT_FALSE(f.file_exists());
+  EXPECT_EQ(f.keyring.items.size(), 1u);
+
+  // Once it answers, a sign-out removes that copy too.
+  f.keyring.frozen = false;
+  EXPECT_FALSE(f.store.remove("h"));
+  EXPECT_TRUE(f.keyring.items.empty());
 }
 
 TEST(SystemStoreTest, DiagnosticLoadNeverAsksTheKeyring) {

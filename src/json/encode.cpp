@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "util/float_text.h"
 #include "util/utf8.h"
@@ -121,49 +122,64 @@ class Encoder {
   Encoder(std::string& out, const EncodeOptions& options, Writer* writer)
       : out_(out), options_(options), writer_(writer) {}
 
-  void value(const Value& v, int depth) {
-    switch (v.kind()) {
-      case Value::Kind::null: out_ += "null"; break;
-      case Value::Kind::boolean: out_ += v.as_bool() ? "true" : "false"; break;
-      case Value::Kind::number: append_number(out_, v.as_number()); break;
-      case Value::Kind::string: append_string(out_, v.as_string(), options_.escape_html); break;
-      case Value::Kind::array: {
-        const Array& a = v.as_array();
-        if (a.empty()) {
-          out_ += "[]";
+  // Writes `root` with a stack of open lists and objects of its own, so
+  // that the depth of a document never depends on the thread's stack.
+  void value(const Value& root) {
+    struct Open {
+      const Value* container;
+      std::size_t next;  // the index of the next element or member
+    };
+    std::vector<Open> open;
+    const Value* pending = &root;
+    while (pending != nullptr) {
+      const Value& v = *pending;
+      pending = nullptr;
+      switch (v.kind()) {
+        case Value::Kind::null: out_ += "null"; break;
+        case Value::Kind::boolean: out_ += v.as_bool() ? "true" : "false"; break;
+        case Value::Kind::number: append_number(out_, v.as_number()); break;
+        case Value::Kind::string: append_string(out_, v.as_string(), options_.escape_html); break;
+        case Value::Kind::array:
+          if (v.as_array().empty()) {
+            out_ += "[]";
+          } else {
+            out_ += '[';
+            open.push_back(Open{&v, 0});
+          }
           break;
-        }
-        out_ += '[';
-        bool first = true;
-        for (const Value& e : a) {
-          separator(first, depth + 1);
-          first = false;
-          value(e, depth + 1);
-          maybe_flush();
-        }
-        if (options_.indent) newline(depth);
-        out_ += ']';
-        break;
+        case Value::Kind::object:
+          if (v.as_object().empty()) {
+            out_ += "{}";
+          } else {
+            out_ += '{';
+            open.push_back(Open{&v, 0});
+          }
+          break;
       }
-      case Value::Kind::object: {
-        const Object& obj = v.as_object();
-        if (obj.empty()) {
-          out_ += "{}";
+      // The next element of the innermost open container, closing those
+      // that have none left.
+      while (!open.empty()) {
+        Open& top = open.back();
+        const int depth = static_cast<int>(open.size()) - 1;
+        const bool is_array = top.container->is_array();
+        const std::size_t size = is_array ? top.container->as_array().size() : top.container->as_object().size();
+        if (top.next > 0) maybe_flush();
+        if (top.next < size) {
+          separator(top.next == 0, depth + 1);
+          if (is_array) {
+            pending = &top.container->as_array()[top.next];
+          } else {
+            const Member& m = *(top.container->as_object().begin() + static_cast<std::ptrdiff_t>(top.next));
+            append_string(out_, m.key(), options_.escape_html);
+            out_ += options_.indent ? ": " : ":";
+            pending = &m.value;
+          }
+          ++top.next;
           break;
         }
-        out_ += '{';
-        bool first = true;
-        for (const Member& m : obj) {
-          separator(first, depth + 1);
-          first = false;
-          append_string(out_, m.key(), options_.escape_html);
-          out_ += options_.indent ? ": " : ":";
-          value(m.value, depth + 1);
-          maybe_flush();
-        }
         if (options_.indent) newline(depth);
-        out_ += '}';
-        break;
+        out_ += is_array ? ']' : '}';
+        open.pop_back();
       }
     }
   }
@@ -220,7 +236,7 @@ class Encoder {
 
 void encode(std::string& out, const Value& value, EncodeOptions options) {
   Encoder encoder(out, options, nullptr);
-  encoder.value(value, 0);
+  encoder.value(value);
   if (options.final_newline) out += '\n';
 }
 
@@ -233,7 +249,7 @@ std::string encode(const Value& value, EncodeOptions options) {
 Error write_encoded(Writer& writer, const Value& value, EncodeOptions options) {
   std::string buffer;
   Encoder encoder(buffer, options, &writer);
-  encoder.value(value, 0);
+  encoder.value(value);
   if (options.final_newline) buffer += '\n';
   return encoder.finish();
 }

@@ -24,9 +24,8 @@ namespace tarn::json {
 
 namespace {
 
-// A single-pass recursive-descent reader that builds Values straight from
-// the text, so a decoded document costs its text plus its tree and nothing
-// more. On any fault it stops; the syntax checker then explains the fault.
+// A single-pass reader that builds Values straight from the text, so a
+// decoded document costs its text plus its tree and nothing more. On any fault it stops; the syntax checker then explains the fault.
 class Reader {
  public:
   // `consumed` (optional) is told, now and then, how far reading has got,
@@ -36,7 +35,7 @@ class Reader {
 
   bool document(Value& out) {
     skip_space();
-    if (!value(out, 0)) return false;
+    if (!value(out)) return false;
     skip_space();
     return p_ == end_;
   }
@@ -45,7 +44,8 @@ class Reader {
   std::string_view out_of_range() const { return out_of_range_; }
 
  private:
-  static constexpr int kMaxDepth = 10000;
+  // Deeper input is refused, as other JSON readers do.
+  static constexpr std::size_t kMaxDepth = 10000;
 
   void skip_space() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -57,11 +57,9 @@ class Reader {
     return true;
   }
 
-  bool value(Value& out, int depth) {
-    if (p_ == end_) return false;
+  // A value that is not a list or an object.
+  bool scalar(Value& out) {
     switch (*p_) {
-      case '{': return object(out, depth + 1);
-      case '[': return array(out, depth + 1);
       case '"': {
         std::string_view plain;
         if (plain_string(plain)) {
@@ -83,6 +81,105 @@ class Reader {
         return literal("null");
       default: return number(out);
     }
+  }
+
+  // One value of any nesting, read with a stack of open lists and objects
+  // of its own rather than the machine's, so that the depth of the input
+  // never depends on the thread's stack size. Elements and members of
+  // every open container wait in two shared stacks until it closes.
+  bool value(Value& out) {
+    struct Open {
+      bool object;
+      std::size_t base;  // where its elements or members begin
+    };
+    std::vector<Open> open;
+    Value current;
+    while (true) {
+      // Begin a value: a scalar completes at once, a container opens.
+      if (p_ == end_) return false;
+      bool completed = false;
+      if (*p_ == '[' || *p_ == '{') {
+        const bool object = *p_ == '{';
+        if (open.size() >= kMaxDepth) return false;
+        ++p_;
+        skip_space();
+        if (p_ < end_ && *p_ == (object ? '}' : ']')) {
+          ++p_;
+          current = object ? Value(Object()) : Value(Array());
+          completed = true;
+        } else {
+          open.push_back(Open{object, object ? members_.size() : elements_.size()});
+          if (object && !member_key()) return false;
+          skip_space();
+        }
+      } else {
+        if (!scalar(current)) return false;
+        completed = true;
+      }
+      // Hand completed values to their containers, closing those that end.
+      while (completed) {
+        if (open.empty()) {
+          out = std::move(current);
+          return true;
+        }
+        const Open& top = open.back();
+        if (top.object) {
+          members_.back().value = std::move(current);
+        } else {
+          elements_.push_back(std::move(current));
+        }
+        report_progress();
+        skip_space();
+        if (p_ == end_) return false;
+        if (*p_ == ',') {
+          ++p_;
+          skip_space();
+          if (top.object && !member_key()) return false;
+          completed = false;
+          skip_space();
+        } else if (*p_ == (top.object ? '}' : ']')) {
+          ++p_;
+          current = top.object ? close_object(top.base) : close_array(top.base);
+          open.pop_back();
+        } else {
+          return false;
+        }
+      }
+    }
+  }
+
+  // A member's key and colon; the member waits on the stack for its value.
+  bool member_key() {
+    if (p_ == end_ || *p_ != '"') return false;
+    std::string_view key;
+    if (!plain_string(key)) {
+      if (!string(scratch_)) return false;
+      key = scratch_;
+    }
+    skip_space();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    members_.push_back(Member{Value(key), Value()});
+    return true;
+  }
+
+  // Moved into an exactly sized list from the shared stack.
+  Value close_array(std::size_t base) {
+    Array result;
+    result.reserve(elements_.size() - base);
+    for (std::size_t i = base; i < elements_.size(); ++i) result.push_back(std::move(elements_[i]));
+    elements_.resize(base);
+    return Value(std::move(result));
+  }
+
+  Value close_object(std::size_t base) {
+    std::vector<Member> result;
+    result.reserve(members_.size() - base);
+    for (std::size_t i = base; i < members_.size(); ++i) result.push_back(std::move(members_[i]));
+    members_.resize(base);
+    Object obj;
+    obj.assign(std::move(result));
+    return Value(std::move(obj));
   }
 
   bool number(Value& out) {
@@ -237,87 +334,6 @@ class Reader {
         default: return false;
       }
     }
-  }
-
-  bool array(Value& out, int depth) {
-    if (depth > kMaxDepth) return false;
-    ++p_;
-    std::size_t base = elements_.size();
-    skip_space();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      out = Value(Array());
-      return true;
-    }
-    while (true) {
-      skip_space();
-      Value item;
-      if (!value(item, depth)) return false;
-      elements_.push_back(std::move(item));
-      report_progress();
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
-      break;
-    }
-    // Moved into an exactly sized list from the shared stack.
-    Array result;
-    result.reserve(elements_.size() - base);
-    for (std::size_t i = base; i < elements_.size(); ++i) result.push_back(std::move(elements_[i]));
-    elements_.resize(base);
-    out = Value(std::move(result));
-    return true;
-  }
-
-  bool object(Value& out, int depth) {
-    if (depth > kMaxDepth) return false;
-    ++p_;
-    std::size_t base = members_.size();
-    skip_space();
-    if (p_ < end_ && *p_ == '}') {
-      ++p_;
-      out = Value(Object());
-      return true;
-    }
-    while (true) {
-      skip_space();
-      if (p_ == end_ || *p_ != '"') return false;
-      std::string_view key;
-      if (!plain_string(key)) {
-        if (!string(scratch_)) return false;
-        key = scratch_;
-      }
-      Member m{Value(key), Value()};
-      skip_space();
-      if (p_ == end_ || *p_ != ':') return false;
-      ++p_;
-      skip_space();
-      if (!value(m.value, depth)) return false;
-      members_.push_back(std::move(m));
-      report_progress();
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      break;
-    }
-    std::vector<Member> result;
-    result.reserve(members_.size() - base);
-    for (std::size_t i = base; i < members_.size(); ++i) result.push_back(std::move(members_[i]));
-    members_.resize(base);
-    Object obj;
-    obj.assign(std::move(result));
-    out = Value(std::move(obj));
-    return true;
   }
 
   void report_progress() {

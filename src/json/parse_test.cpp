@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "json/encode.h"
+#include "json/syntax.h"
+#include "testing/small_stack.h"
 
 namespace tarn::json {
 namespace {
@@ -83,6 +85,53 @@ TEST(Parse, SyntaxErrorsNameTheCharacterAndPlace) {
     ASSERT_FALSE(v.ok()) << text;
     EXPECT_EQ(v.error().message(), message) << text;
   }
+}
+
+TEST(Parse, NumbersBeyondDoubleAreInvalidForEveryReader) {
+  // One judgement whether a document is read whole or only checked.
+  const std::string long_integer(400, '9');
+  const std::pair<std::string, bool> cases[] = {
+      {"1e999", false},          {"[1e999]", false},      {"{\"n\":-1E+999}", false},
+      {"[" + long_integer + "]", false}, {"1.5e308", true}, {"[1e-999]", true},
+      {"[12345678901234567890]", true},
+  };
+  for (const auto& [text, ok] : cases) {
+    EXPECT_EQ(valid(text), ok) << text;
+    EXPECT_EQ(parse(text).ok(), ok) << text;
+  }
+  EXPECT_EQ(syntax_error("[1e999]"), "json: cannot unmarshal number 1e999 into a value of type float64");
+}
+
+// Nesting up to the reader's limit works on any stack: reading, writing,
+// copying, comparing and releasing a deep tree use no recursion.
+TEST(Parse, DeepNestingNeedsNoStack) {
+  constexpr int kDepth = 9999;
+  std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
+  std::string objects;
+  for (int i = 0; i < kDepth - 1; ++i) objects += "{\"k\":";
+  objects += "{}" + std::string(kDepth - 1, '}');
+  struct Outcome {
+    bool parsed = false;
+    bool round_trip = false;
+    bool copy_equal = false;
+  };
+  for (const std::string* text : {&arrays, &objects}) {
+    Outcome out;
+    ASSERT_TRUE(testing::run_with_stack(128 * 1024, [&] {
+      auto v = parse(*text);
+      out.parsed = v.ok();
+      if (!v) return;
+      out.round_trip = compact(*v) == *text;
+      Value copy = *v;
+      out.copy_equal = copy == *v;
+    }));
+    EXPECT_TRUE(out.parsed);
+    EXPECT_TRUE(out.round_trip);
+    EXPECT_TRUE(out.copy_equal);
+  }
+  // One level more than the limit is refused.
+  EXPECT_EQ(parse(std::string(10001, '[') + std::string(10001, ']')).error().message(), "exceeded max depth");
+  EXPECT_TRUE(parse(std::string(10000, '[') + std::string(10000, ']')).ok());
 }
 
 }  // namespace

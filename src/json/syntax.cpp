@@ -1,6 +1,9 @@
 #include "json/syntax.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace tarn::json {
@@ -50,11 +53,21 @@ bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// A number that no double holds (1e999) is refused here as by the reader,
+// so that every reader of a document judges it alike. Short numbers
+// without an exponent always fit.
+std::string out_of_range(std::string_view number) {
+  if (number.size() < 300 && number.find_first_of("eE") == std::string_view::npos) return {};
+  if (!std::isinf(std::strtod(std::string(number).c_str(), nullptr))) return {};
+  return "json: cannot unmarshal number " + std::string(number) + " into a value of type float64";
+}
+
 }  // namespace
 
 std::string syntax_error(std::string_view text) {
   std::vector<Frame> stack;
   State state = State::BeginValue;
+  std::size_t number_start = 0;
   std::string_view literal;  // the rest of true/false/null still expected
   std::string literal_name;
   int hex_left = 0;
@@ -81,13 +94,14 @@ std::string syntax_error(std::string_view text) {
           case '{': stack.push_back(Frame::ObjectKey); state = State::BeginStringOrEmpty; break;
           case '[': stack.push_back(Frame::Array); state = State::BeginValueOrEmpty; break;
           case '"': state = State::InString; break;
-          case '-': state = State::Neg; break;
-          case '0': state = State::Zero; break;
+          case '-': number_start = i; state = State::Neg; break;
+          case '0': number_start = i; state = State::Zero; break;
           case 't': literal = "rue"; literal_name = "true"; state = State::Literal; break;
           case 'f': literal = "alse"; literal_name = "false"; state = State::Literal; break;
           case 'n': literal = "ull"; literal_name = "null"; state = State::Literal; break;
           default:
             if (c >= '1' && c <= '9') {
+              number_start = i;
               state = State::One;
               break;
             }
@@ -197,6 +211,7 @@ std::string syntax_error(std::string_view text) {
         } else if (c == 'e' || c == 'E') {
           state = State::E;
         } else {
+          if (auto e = out_of_range(text.substr(number_start, i - number_start)); !e.empty()) return e;
           state = State::EndValue;
           goto again;
         }
@@ -211,6 +226,7 @@ std::string syntax_error(std::string_view text) {
           state = State::E;
           break;
         }
+        if (auto e = out_of_range(text.substr(number_start, i - number_start)); !e.empty()) return e;
         state = State::EndValue;
         goto again;
       case State::E:
@@ -226,6 +242,7 @@ std::string syntax_error(std::string_view text) {
         break;
       case State::E0:
         if (is_digit(c)) break;
+        if (auto e = out_of_range(text.substr(number_start, i - number_start)); !e.empty()) return e;
         state = State::EndValue;
         goto again;
       case State::Literal:
@@ -239,6 +256,9 @@ std::string syntax_error(std::string_view text) {
   }
   // A number ends at the end of the input; anything else unfinished is an error.
   bool number_done = state == State::One || state == State::Zero || state == State::Dot0 || state == State::E0;
+  if (number_done && stack.empty()) {
+    if (auto e = out_of_range(text.substr(number_start)); !e.empty()) return e;
+  }
   if ((state == State::EndValue || state == State::EndTop || number_done) && stack.empty()) return {};
   return "unexpected end of JSON input";
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace tarn::json {
 
@@ -56,21 +58,90 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
+void Value::detach_containers(Value& v, std::vector<Value>& work) {
+  if (v.storage() == kArray) {
+    for (Value& e : v.as_array()) {
+      if (e.storage() == kArray || e.storage() == kObject) work.push_back(std::move(e));
+    }
+  } else if (v.storage() == kObject) {
+    for (Member& m : v.as_object().members_) {
+      if (m.value.storage() == kArray || m.value.storage() == kObject) work.push_back(std::move(m.value));
+    }
+  }
+}
+
 void Value::destroy() noexcept {
   switch (storage()) {
     case kHeap: std::free(pointer<char>()); break;
-    case kArray: delete pointer<Array>(); break;
-    case kObject: delete pointer<Object>(); break;
+    case kArray:
+    case kObject: {
+      // Nested lists and objects move to a worklist before their parent
+      // goes, so that each one is released with only scalars inside.
+      try {
+        std::vector<Value> work;
+        detach_containers(*this, work);
+        while (!work.empty()) {
+          Value next = std::move(work.back());
+          work.pop_back();
+          detach_containers(next, work);
+        }
+      } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory, the rest goes recursively
+      }
+      if (storage() == kArray) {
+        delete pointer<Array>();
+      } else {
+        delete pointer<Object>();
+      }
+      break;
+    }
     default: break;
   }
   set_tag(kNull, 0);
 }
 
+Value Value::copy_tree(const Value& other) {
+  // Each container is made with its scalars and empty stand-ins for its
+  // containers; the stand-ins are filled from the worklist. A stand-in's
+  // address is stable once its parent is complete.
+  auto shell = [](const Value& source) {
+    if (source.storage() == kArray) {
+      Array a;
+      a.reserve(source.as_array().size());
+      return Value(std::move(a));
+    }
+    Object o;
+    o.record_ = source.as_object().record_;
+    o.members_.reserve(source.as_object().size());
+    return Value(std::move(o));
+  };
+  auto is_container = [](const Value& v) { return v.storage() == kArray || v.storage() == kObject; };
+  Value root = shell(other);
+  std::vector<std::pair<Value*, const Value*>> work{{&root, &other}};
+  while (!work.empty()) {
+    auto [target, source] = work.back();
+    work.pop_back();
+    if (source->storage() == kArray) {
+      Array& out = target->as_array();
+      for (const Value& e : source->as_array()) out.push_back(is_container(e) ? shell(e) : e);
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (is_container(out[i])) work.emplace_back(&out[i], &source->as_array()[i]);
+      }
+    } else {
+      std::vector<Member>& out = target->as_object().members_;
+      for (const Member& m : source->as_object()) out.push_back(Member{m.name, is_container(m.value) ? shell(m.value) : m.value});
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (is_container(out[i].value)) work.emplace_back(&out[i].value, &source->as_object().members_[i].value);
+      }
+    }
+  }
+  return root;
+}
+
 void Value::copy_from(const Value& other) {
   switch (other.storage()) {
     case kHeap: new (this) Value(other.as_string()); break;
-    case kArray: new (this) Value(other.as_array()); break;
-    case kObject: new (this) Value(other.as_object()); break;
+    case kArray:
+    case kObject: new (this) Value(copy_tree(other)); break;
     default: std::memcpy(raw_, other.raw_, sizeof raw_); break;
   }
 }
@@ -134,18 +205,49 @@ std::string_view kind_name(const Value& value) noexcept {
   return "value";
 }
 
-bool operator==(const Value& a, const Value& b) {
+namespace {
+
+// Compares the scalars of two values, and the sizes of two containers;
+// the elements of containers are left to the caller.
+bool shallow_equal(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case Value::Kind::null: return true;
     case Value::Kind::boolean: return a.as_bool() == b.as_bool();
     case Value::Kind::number: return a.as_number() == b.as_number();
     case Value::Kind::string: return a.as_string() == b.as_string();
-    case Value::Kind::array: return a.as_array() == b.as_array();
-    case Value::Kind::object: return a.as_object() == b.as_object();
+    case Value::Kind::array: return a.as_array().size() == b.as_array().size();
+    case Value::Kind::object: return a.as_object().size() == b.as_object().size();
   }
   return false;
 }
+
+// Every pair of values below two equal-sized containers, walked with a
+// worklist; objects are matched by key.
+bool deep_equal(const Value& a, const Value& b) {
+  std::vector<std::pair<const Value*, const Value*>> work{{&a, &b}};
+  while (!work.empty()) {
+    auto [x, y] = work.back();
+    work.pop_back();
+    if (!shallow_equal(*x, *y)) return false;
+    if (x->is_array()) {
+      const Array& xs = x->as_array();
+      const Array& ys = y->as_array();
+      for (std::size_t i = 0; i < xs.size(); ++i) work.emplace_back(&xs[i], &ys[i]);
+    } else if (x->is_object()) {
+      for (const Member& m : x->as_object()) {
+        const Value* other = y->as_object().find(m.key());
+        if (other == nullptr) return false;
+        work.emplace_back(&m.value, other);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool operator==(const Value& a, const Value& b) { return deep_equal(a, b); }
 
 Object::Object(std::initializer_list<std::pair<std::string_view, Value>> members) {
   for (const auto& [key, value] : members) set(key, value);
@@ -243,7 +345,7 @@ bool operator==(const Object& a, const Object& b) {
   if (a.size() != b.size()) return false;
   for (const Member& m : a) {
     const Value* other = b.find(m.key());
-    if (other == nullptr || !(*other == m.value)) return false;
+    if (other == nullptr || !deep_equal(m.value, *other)) return false;
   }
   return true;
 }

@@ -102,6 +102,10 @@ class Value {
   void set_pointer(const void* p) noexcept;
   void destroy() noexcept;
   void copy_from(const Value& other);
+  // Deep trees are copied, compared and released with worklists rather
+  // than recursion, so any nesting the reader accepts works on any stack.
+  static Value copy_tree(const Value& other);
+  static void detach_containers(Value& v, std::vector<Value>& work);
 
   alignas(8) unsigned char raw_[16];
 };
@@ -151,6 +155,7 @@ class Object {
   friend bool operator==(const Object& a, const Object& b);
 
  private:
+  friend class Value;
   std::vector<Member> members_;
   bool record_ = false;
 };

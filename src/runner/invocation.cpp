@@ -84,8 +84,12 @@ Error collect_pairs(const std::vector<std::string>& words, Invocation& inv, std:
 }
 
 Error apply_input_file(const std::string& source, const InputReader& read_stdin, json::Object& body) {
-  Result<std::string> text = source == "-" ? read_stdin(kStdinInputLimit) : read_file(source);
+  // One byte past the limit tells a text that fits from one that was cut.
+  Result<std::string> text = source == "-" ? read_stdin(kStdinInputLimit + 1) : read_file(source);
   if (!text) return text.error();
+  if (source == "-" && text->size() > kStdinInputLimit) {
+    return Error::plain("--input - is larger than the 16 MiB (16777216 bytes) that standard input may hold");
+  }
   auto decoded = json::parse(*text);
   if (!decoded || !decoded->is_object()) return Error::plain("--input must contain a JSON object");
   for (json::Member& member : decoded->as_object()) body.set(member.key(), std::move(member.value));

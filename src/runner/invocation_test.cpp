@@ -106,7 +106,7 @@ struct AppFixture {
 
 InputReader stdin_with(std::string text) {
   return [text](std::size_t limit) -> Result<std::string> {
-    EXPECT_EQ(limit, 16u * 1024 * 1024);
+    EXPECT_EQ(limit, 16u * 1024 * 1024 + 1);  // one byte more tells a cut text
     return text.substr(0, limit);
   };
 }
@@ -298,11 +298,18 @@ TEST(ParseInvocation, StandardInput) {
     ASSERT_FALSE(bad) << text;
     EXPECT_EQ(bad.error().message(), "--input must contain a JSON object") << text;
   }
-  // Beyond 16 MiB nothing is read: the text is cut and no longer an object.
-  std::string big = "{\"a\":\"" + std::string(16 * 1024 * 1024, 'x') + "\"}";
-  auto cut = parse_invocation(fixture.app, {"--input=-"}, read_operation(), stdin_with(big));
-  ASSERT_FALSE(cut);
-  EXPECT_EQ(cut.error().message(), "--input must contain a JSON object");
+  // Beyond 16 MiB the input is refused for its size, never read cut: not
+  // an object cut short, nor an object followed by bytes past the limit.
+  const std::size_t limit = 16 * 1024 * 1024;
+  std::string fits = "{\"a\":\"" + std::string(limit - 8, 'x') + "\"}";
+  ASSERT_EQ(fits.size(), limit);
+  EXPECT_TRUE(parse_invocation(fixture.app, {"--input=-"}, read_operation(), stdin_with(fits)));
+  for (const std::string& big : {"{\"a\":\"" + std::string(limit, 'x') + "\"}", fits + "   trailing"}) {
+    auto cut = parse_invocation(fixture.app, {"--input=-"}, read_operation(), stdin_with(big));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message(),
+              "--input - is larger than the 16 MiB (16777216 bytes) that standard input may hold");
+  }
 }
 
 TEST(ParseInvocation, ProjectIsRequiredForScopedOperations) {

@@ -1,6 +1,7 @@
 #include "runner/redact_input.h"
 
 #include <string>
+#include <vector>
 
 #include "util/strings.h"
 
@@ -16,38 +17,32 @@ bool secret_looking(std::string_view key) {
   return false;
 }
 
-json::Array redact_list(const json::Array& list) {
-  json::Array out;
-  out.reserve(list.size());
-  for (const json::Value& element : list) {
-    if (element.is_object()) {
-      out.emplace_back(redact_input(element.as_object()));
-    } else if (element.is_array()) {
-      out.emplace_back(redact_list(element.as_array()));
-    } else {
-      out.push_back(element);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 json::Object redact_input(const json::Object& body) {
-  json::Object out = body.is_record() ? json::Object::record() : json::Object();
-  for (const json::Member& member : body) {
-    const json::Value& value = member.value;
-    if (secret_looking(member.key())) {
-      out.set(member.key(), "[redacted]");
-    } else if (value.is_object()) {
-      out.set(member.key(), redact_input(value.as_object()));
-    } else if (value.is_array()) {
-      out.set(member.key(), redact_list(value.as_array()));
+  // A copy, redacted in place with a worklist: input may nest deeper than
+  // a recursive walk could go on a small stack.
+  json::Value out{body};
+  std::vector<json::Value*> work{&out};
+  auto visit = [&](json::Value& v) {
+    if (v.is_object() || v.is_array()) work.push_back(&v);
+  };
+  while (!work.empty()) {
+    json::Value* v = work.back();
+    work.pop_back();
+    if (v->is_object()) {
+      for (json::Member& member : v->as_object()) {
+        if (secret_looking(member.key())) {
+          member.value = json::Value("[redacted]");
+        } else {
+          visit(member.value);
+        }
+      }
     } else {
-      out.set(member.key(), value);
+      for (json::Value& element : v->as_array()) visit(element);
     }
   }
-  return out;
+  return std::move(out.as_object());
 }
 
 }  // namespace tarn::runner

@@ -4,6 +4,7 @@
 
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/small_stack.h"
 
 namespace tarn::runner {
 namespace {
@@ -24,6 +25,20 @@ TEST(RedactInput, SecretLookingKeysAtAnyDepth) {
             R"("items":[{"name":"n","token":"[redacted]"},[{"password":"[redacted]"},"plain"],7],)"
             R"("nested":{"Client_Secret":"[redacted]","keep":"me"},"title":"Launch"})");
   EXPECT_EQ(json::compact(*body), before) << "the body itself is unchanged";
+}
+
+TEST(RedactInput, DeepInputNeedsNoStack) {
+  std::string text;
+  for (int i = 0; i < 4999; ++i) text += "{\"a\":[";
+  text += "{\"token\":1}";
+  for (int i = 0; i < 4999; ++i) text += "]}";
+  std::string redacted;
+  ASSERT_TRUE(testing::run_with_stack(128 * 1024, [&] {
+    auto body = json::parse(text);
+    if (body) redacted = json::compact(redact_input(body->as_object()));
+  }));
+  EXPECT_EQ(redacted.size(), text.size() - 1 + std::string("\"[redacted]\"").size());
+  EXPECT_NE(redacted.find("{\"token\":\"[redacted]\"}"), std::string::npos);
 }
 
 }  // namespace

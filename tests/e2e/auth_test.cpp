@@ -241,6 +241,29 @@ TEST_F(AuthE2E, InterruptAbortsTheRequestInFlight) {
   EXPECT_EQ(envelope_message(r), "Get \"" + mock.url() + "/api/cli/v1/context\": context canceled");
 }
 
+TEST_F(AuthE2E, InterruptDuringARefreshKeepsTheSession) {
+  // The identity provider rotates the refresh token when it gets the
+  // request; the run must save the new pair before it stops.
+  mock.settings(Object{{"access_token_ttl", 30}});
+  tarn.store_session(mock.url(), mock.new_session());
+  mock.settings(Object{{"access_token_ttl", nullptr}, {"token_delay_ms", 1500}});
+  auto run = tarn.start({"auth", "status"});
+  // Time for the exchange to be on its way; its answer takes 1.5 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  run->signal(SIGINT);
+  ProcessResult r = run->finish(std::chrono::seconds(20));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(envelope_message(r), "context canceled");
+  ASSERT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+  EXPECT_EQ(mock.requests_to("GET", "/api/cli/v1/context").size(), 0u);
+
+  // The next run uses the saved pair without another exchange.
+  mock.settings(Object{{"token_delay_ms", nullptr}});
+  ProcessResult again = tarn.run({"auth", "status"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+}
+
 TEST_F(AuthE2E, OpensTheBrowserWithoutAShellAndWithInterruptsUnblocked) {
   // A stand-in for xdg-open that notes its arguments and the signals
   // blocked in what it runs.

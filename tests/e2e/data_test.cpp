@@ -182,6 +182,29 @@ TEST_F(DataE2E, ServiceErrorsPassThrough) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST_F(DataE2E, NumbersBeyondADoubleAreNotJsonForAnyCommand) {
+  // One answer, one judgement: a number no double holds makes the text
+  // something other than JSON for the dedicated commands and the runner.
+  auto answer = [&](const char* path) {
+    mock.script(json::Object::record({{"method", "GET"}, {"path", path}, {"body", R"({"rows":[{"n":1e999}]})"}}));
+  };
+  answer("/api/wishlists");
+  ProcessResult history = tarn.run({"wishlists", "history", "--days", "7"});
+  EXPECT_EQ(history.exit_code, 1);
+  EXPECT_EQ(error_message(history), "Tarn returned invalid JSON");
+  EXPECT_EQ(history.out, "");
+
+  answer("/api/cli/v1/context");
+  ProcessResult projects = tarn.run({"projects", "list"});
+  EXPECT_EQ(projects.exit_code, 1);
+  EXPECT_EQ(error_message(projects), "Tarn returned invalid JSON");
+
+  answer("/api/reviews");
+  ProcessResult runner = tarn.run({"reviews", "list"});
+  EXPECT_EQ(runner.exit_code, 1);
+  EXPECT_EQ(error_of(runner).find("code")->as_string(), "output_required");
+}
+
 TEST_F(DataE2E, WishlistSummaryOfExplicitWeeks) {
   Value doc = run_json({"wishlists", "summary", "--from", "2025-01-13", "--to", "2025-01-19", "--compare", "previous"});
   ASSERT_TRUE(doc.is_object());

@@ -264,6 +264,22 @@ TEST_F(RunnerE2E, RedirectBecomesAHandoff) {
   EXPECT_EQ(envelope_error(untrusted).find("message")->as_string(), "untrusted redirect target");
 }
 
+TEST_F(RunnerE2E, BareRedirectOfAWriteOrAStreamSaysWhatHappened) {
+  const std::string expected =
+      "Tarn API 302 Found: the service redirected the request, and redirects are not followed";
+  mock.script(parse(R"({"method":"POST","path":"/api/publishing/publications","status":302,
+                        "headers":{"Location":"https://elsewhere.tarn.example/x"},"body":""})"));
+  ProcessResult write = run({"publishing", "publications", "create", "--platform", "x", "--internal-title", "t"});
+  EXPECT_EQ(write.exit_code, 1);
+  EXPECT_EQ(envelope_error(write).find("message")->as_string(), expected) << write.err;
+
+  mock.script(parse(R"({"method":"GET","path":"/api/notifications/stream","status":302,
+                        "headers":{"Location":"https://elsewhere.tarn.example/x"},"body":""})"));
+  ProcessResult watch = run({"watch", "notifications", "--timeout", "5s"});
+  EXPECT_EQ(watch.exit_code, 1);
+  EXPECT_EQ(envelope_error(watch).find("message")->as_string(), expected) << watch.err;
+}
+
 TEST_F(RunnerE2E, AllPages) {
   ProcessResult r = run({"reviews", "list", "--all", "--fields", "pagination,total"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -202,9 +202,55 @@ TEST(KeyringNoService, FallsBackToTheFile) {
   expect_fallback("org\\.freedesktop\\.DBus\\.Error\\.ServiceUnknown");
 }
 
-TEST(KeyringFrozen, StoppedDaemonFallsBackToTheFile) {
+// A daemon that stopped answering costs one call's time limit per run;
+// the file fallback works, but a sign-out fails since the keyring may
+// still hold the session.
+TEST(KeyringFrozen, StoppedDaemonIsAskedOnceAndNeverTakenForEmpty) {
   require_state("frozen");
-  expect_fallback("Timeout|timed out");
+  StoreFixture f;
+  const std::string host = "https://frozen.test";
+
+  auto started = Clock::now();
+  auto read = f.keyring.get(kService, host);
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(std::regex_search(read.error().message(), std::regex("Timeout|timed out"))) << read.error().message();
+  EXPECT_TRUE(f.keyring.unresponsive());
+
+  // Every later call fails at once.
+  started = Clock::now();
+  auto missing = f.store.load(host);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(),
+            "the system keyring did not answer in time, and the credentials file holds no session");
+  auto where = f.store.save(host, {"a", "r"});
+  ASSERT_TRUE(where) << where.error().message();
+  EXPECT_EQ(*where, "0600 credentials file");
+  auto loaded = f.store.load(host);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->access_token, "a");
+  Error removed = f.store.remove(host);
+  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(250));
+  EXPECT_EQ(removed.message(),
+            "the session in the system keyring may remain: the keyring did not answer in time; run `tarn auth "
+            "logout --local-only` once it answers");
+  EXPECT_FALSE(f.file_exists());
+}
+
+TEST(KeyringFrozen, LogoutFailsWhileTheKeyringMayHoldTheSession) {
+  require_state("frozen");
+  e2e::MockServer mock;
+  ASSERT_TRUE(mock.running());
+  e2e::TarnEnv tarn(mock.url());
+  tarn.use_session_bus();
+  tarn.store_session(mock.url(), mock.new_session());
+  auto started = Clock::now();
+  e2e::ProcessResult out = tarn.run({"auth", "logout", "--local-only"});
+  EXPECT_LT(Clock::now() - started, kHangBound);
+  EXPECT_EQ(out.exit_code, 1);
+  EXPECT_EQ(out.out, "");
+  EXPECT_NE(out.err.find("the session in the system keyring may remain"), std::string::npos) << out.err;
+  EXPECT_FALSE(std::filesystem::exists(tarn.config_dir() + "/credentials.json"));
 }
 
 // No bus at all, in the ways a machine can lack one. These change the
