@@ -19,10 +19,13 @@ add_custom_command(OUTPUT ${TARN_MAN_PAGE}
 set(TARN_COMPLETIONS ${CMAKE_BINARY_DIR}/share/tarn.bash ${CMAKE_BINARY_DIR}/share/_tarn ${CMAKE_BINARY_DIR}/share/tarn.fish)
 add_custom_command(OUTPUT ${TARN_COMPLETIONS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share
-  COMMAND sh -c "$<TARGET_FILE:tarn> completion bash > tarn.bash && $<TARGET_FILE:tarn> completion zsh > _tarn && $<TARGET_FILE:tarn> completion fish > tarn.fish"
+  COMMAND sh -c "\"$1\" completion bash > tarn.bash" sh $<TARGET_FILE:tarn>
+  COMMAND sh -c "\"$1\" completion zsh > _tarn" sh $<TARGET_FILE:tarn>
+  COMMAND sh -c "\"$1\" completion fish > tarn.fish" sh $<TARGET_FILE:tarn>
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/share
   DEPENDS tarn
-  COMMENT "Writing the completion scripts")
+  COMMENT "Writing the completion scripts"
+  VERBATIM)
 add_custom_target(tarn_share ALL DEPENDS ${TARN_MAN_PAGE} ${TARN_COMPLETIONS})
 
 install(TARGETS tarn RUNTIME DESTINATION bin)
