@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
 
   tarn::testing::FakeTransport transport;
+  // Not a test of the stubs: the reader may stop anywhere.
+  transport.allow_unused_stubs();
+  transport.allow_unmatched_requests();
   tarn::testing::MemoryCredentialStore store;
   tarn::MapEnvironment env;
   store.sessions["https://tarn.test"] = {"token", ""};
