@@ -1,14 +1,20 @@
 #include "client/media_types.h"
 
-#include <utility>
 
+#include "util/inline_text.h"
 #include "util/strings.h"
 
 namespace tarn::client {
 
 namespace {
 
-constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+struct MediaType {
+  InlineText<8> extension;
+  InlineText<80> type;
+};
+
+// Bytes only, no pointers: nothing to relocate at start-up.
+constexpr MediaType kTypes[] = {
     // Images
     {".apng", "image/apng"},
     {".avif", "image/avif"},
@@ -89,9 +95,9 @@ std::string media_type_for(std::string_view file_name) {
   std::size_t dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return {};
   std::string extension = to_lower_ascii(file_name.substr(dot));
-  for (const auto& [ext, type] : kTypes) {
-    if (ext != extension) continue;
-    std::string out(type);
+  for (const MediaType& known : kTypes) {
+    if (known.extension.view() != extension) continue;
+    std::string out(known.type.view());
     if (starts_with(out, "text/")) out += "; charset=utf-8";
     return out;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace tarn::client {
 namespace {
 
 // Where Linux distributions keep the system bundle and directories.
-const std::vector<std::string> kSystemBundles = {
+constexpr std::string_view kSystemBundles[] = {
     "/etc/ssl/certs/ca-certificates.crt",                 // Debian, Ubuntu, Gentoo
     "/etc/pki/tls/certs/ca-bundle.crt",                   // Fedora, RHEL 6
     "/etc/ssl/ca-bundle.pem",                             // openSUSE
@@ -24,7 +25,7 @@ const std::vector<std::string> kSystemBundles = {
     "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // CentOS, RHEL 7
     "/etc/ssl/cert.pem",                                  // Alpine
 };
-const std::vector<std::string> kSystemDirectories = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
+constexpr std::string_view kSystemDirectories[] = {"/etc/ssl/certs", "/etc/pki/tls/certs"};
 
 constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
 constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
@@ -79,8 +80,11 @@ std::optional<CertificateSources> certificate_sources(const Environment& env) {
   std::string dirs = env.value("SSL_CERT_DIR");
   if (file.empty() && dirs.empty()) return std::nullopt;
   CertificateSources sources;
-  sources.files = file.empty() ? kSystemBundles : std::vector<std::string>{file};
-  sources.directories = dirs.empty() ? kSystemDirectories : split(dirs, ":");
+  sources.files = file.empty() ? std::vector<std::string>(std::begin(kSystemBundles), std::end(kSystemBundles))
+                               : std::vector<std::string>{file};
+  sources.directories = dirs.empty()
+                            ? std::vector<std::string>(std::begin(kSystemDirectories), std::end(kSystemDirectories))
+                            : split(dirs, ":");
   return sources;
 }
 

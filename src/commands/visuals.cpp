@@ -1,7 +1,5 @@
 #include "commands/visuals.h"
 
-#include <filesystem>
-
 #include "client/command_error.h"
 #include "cli/flags.h"
 #include "cli/output.h"
@@ -9,6 +7,7 @@
 #include "client/operation_request.h"
 #include "cli/project_resolution.h"
 #include "json/parse.h"
+#include "util/absolute_path.h"
 #include "util/base64.h"
 #include "util/strings.h"
 
@@ -22,16 +21,6 @@ long long default_width(const std::string& page) {
   if (page == "reddit.ad") return 480;
   if (page == "publishing.post") return 720;
   return 1440;
-}
-
-// Go's filepath.Abs: absolute and lexically cleaned.
-Result<std::string> absolute_path(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return Error::plain("cannot make " + path + " absolute: " + ec.message());
-  std::string text = abs.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
 }
 
 Error write_receipt(cli::App& app, const VisualOptions& options, const std::string& project, const DateRange& range,

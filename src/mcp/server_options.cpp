@@ -27,11 +27,11 @@ Result<ServerOptions> parse_server_options(const std::vector<std::string>& words
       std::string name(trim(part));
       if (name.empty()) continue;
       if (name == "all") {
-        options.toolsets.insert(kToolsets.begin(), kToolsets.end());
+        options.toolsets.insert(std::begin(kToolsets), std::end(kToolsets));
         continue;
       }
-      if (std::find(kToolsets.begin(), kToolsets.end(), name) == kToolsets.end()) {
-        return Error::plain("unknown toolset " + quote(name) + "; choose from " + join(kToolsets, ", "));
+      if (std::find(std::begin(kToolsets), std::end(kToolsets), name) == std::end(kToolsets)) {
+        return Error::plain("unknown toolset " + quote(name) + "; choose from " + join(std::vector<std::string>(std::begin(kToolsets), std::end(kToolsets)), ", "));
       }
       options.toolsets.insert(name);
     }

@@ -2,8 +2,10 @@
 // through.
 #pragma once
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.h"
@@ -12,12 +14,12 @@
 namespace tarn::mcp {
 
 // The groups of tools --toolsets picks from.
-inline const std::vector<std::string> kToolsets = {"context", "data", "charts", "jobs", "catalog"};
+inline constexpr std::string_view kToolsets[] = {"context", "data", "charts", "jobs", "catalog"};
 
 struct ServerOptions {
   bool allow_writes = false;    // catalog operations that change state
   bool allow_external = false;  // ... and those that publish or send beyond the account
-  std::set<std::string> toolsets{kToolsets.begin(), kToolsets.end()};
+  std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};
 
   bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
 };

@@ -19,21 +19,25 @@ namespace tarn::program {
 namespace {
 
 // Whether `word` is one of the "|"-separated spellings in `spellings`.
-bool spelled(std::string_view spellings, const std::string& word) {
-  for (const std::string& spelling : split(spellings, "|")) {
-    if (spelling == word) return true;
+bool spelled(std::string_view spellings, std::string_view word) {
+  while (true) {
+    const std::size_t bar = spellings.find('|');
+    if (spellings.substr(0, bar) == word) return true;
+    if (bar == std::string_view::npos) return false;
+    spellings.remove_prefix(bar + 1);
   }
-  return false;
 }
 
 // The number of words a row's leading words take from `words`, if they lead it.
 std::optional<std::size_t> leading(std::string_view row_words, const std::vector<std::string>& words) {
-  std::vector<std::string> wanted = split(row_words, " ");
-  if (wanted.size() > words.size()) return std::nullopt;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (!spelled(wanted[i], words[i])) return std::nullopt;
+  std::size_t taken = 0;
+  while (true) {
+    const std::size_t blank = row_words.find(' ');
+    if (taken >= words.size() || !spelled(row_words.substr(0, blank), words[taken])) return std::nullopt;
+    ++taken;
+    if (blank == std::string_view::npos) return taken;
+    row_words.remove_prefix(blank + 1);
   }
-  return wanted.size();
 }
 
 // The words `row` hands to its handler when it claims `words`.

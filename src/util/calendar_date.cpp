@@ -1,5 +1,8 @@
 #include "util/calendar_date.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tarn {
 
 namespace {
@@ -31,6 +34,21 @@ std::optional<date::sys_days> parse_calendar_date(std::string_view text) {
   return date::sys_days{ymd};
 }
 
-std::string format_calendar_date(date::sys_days day) { return date::format("%F", day); }
+// Written by hand rather than with date::format, whose stream machinery
+// would be linked into every command and relocated at every start.
+std::string format_calendar_date(date::sys_days day) {
+  const date::year_month_day ymd{day};
+  const int year = static_cast<int>(ymd.year());
+  // A year is at least four characters, zero-filled on the left as a
+  // right-aligned stream field fills (so -12 is "0-12").
+  char year_text[16];
+  const int n = std::snprintf(year_text, sizeof year_text, "%d", year);
+  std::string out(n < 4 ? static_cast<std::size_t>(4 - n) : 0, '0');
+  out.append(year_text, static_cast<std::size_t>(n));
+  char rest[32];
+  std::snprintf(rest, sizeof rest, "-%02u-%02u", static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  out += rest;
+  return out;
+}
 
 }  // namespace tarn
