@@ -245,7 +245,9 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   if (handles_->multi == nullptr || handles_->easy == nullptr) {
     return Error::plain(op + ": cannot initialise the HTTP library");
   }
-  if (options_.trust && !trusted_pem_) {
+  // Authorities matter only to TLS: a plain-HTTP exchange (a local service)
+  // does not read every certificate of the named store first.
+  if (options_.trust && !trusted_pem_ && !starts_with(to_lower_ascii(request.url.substr(0, 7)), "http://")) {
     auto pem = read_certificates(*options_.trust);
     if (!pem) return pem.error().wrap(op);
     trusted_pem_ = std::move(*pem);
