@@ -116,5 +116,19 @@ TEST_F(TrustE2E, NamingNoAuthorityIsAnError) {
       << r.err;
 }
 
+// The variables name authorities for TLS; a plain-HTTP service (a local
+// one) is reached without reading them, so a broken store does not block it.
+TEST(TrustPlainHttpE2E, TheStoreIsNotReadForPlainHttp) {
+  MockServer mock;
+  ASSERT_TRUE(mock.running());
+  TarnEnv run(mock.url());
+  run.store_session(mock.url(), mock.new_session());
+  TempDir nothing;
+  run.env["SSL_CERT_FILE"] = nothing.file("missing.pem");
+  run.env["SSL_CERT_DIR"] = nothing.file("missing-dir");
+  ProcessResult r = run.run({"projects", "list"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
 }  // namespace tarn::e2e
