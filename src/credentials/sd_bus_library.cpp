@@ -8,18 +8,7 @@
 
 #include "util/shared_library.h"
 
-namespace {
-
-constexpr const char* kSoname = "libsystemd.so.0";
-
-void* library() {
-  static void* handle = tarn::open_library_or_exit(kSoname);
-  return handle;
-}
-
-#define TARN_FORWARD(name) TARN_FORWARD_TO(library, kSoname, name)
-
-}  // namespace
+TARN_ON_DEMAND_LIBRARY("libsystemd.so.0");
 
 extern "C" {
 

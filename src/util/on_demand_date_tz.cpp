@@ -8,18 +8,13 @@
 
 #include "util/shared_library.h"
 
+TARN_ON_DEMAND_LIBRARY("libdate-tz.so.3");
+
 namespace {
-
-constexpr const char* kSoname = "libdate-tz.so.3";
-
-void* library() {
-  static void* handle = tarn::open_library_or_exit(kSoname);
-  return handle;
-}
 
 template <class Function>
 Function symbol(const char* mangled) {
-  return reinterpret_cast<Function>(tarn::library_symbol_or_exit(library(), kSoname, mangled));
+  return reinterpret_cast<Function>(tarn::library_symbol_or_exit(on_demand_library(), kSoname, mangled));
 }
 
 }  // namespace

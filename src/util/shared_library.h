@@ -13,6 +13,23 @@ void* library_symbol_or_exit(void* library, const char* soname, const char* name
 
 }  // namespace tarn
 
+// At the top of a file of forwarding definitions: the library `soname`,
+// opened when the first of them is called, and TARN_FORWARD for them.
+#define TARN_ON_DEMAND_LIBRARY(soname)                            \
+  namespace {                                                     \
+  constexpr const char* kSoname = soname;                         \
+  [[maybe_unused]] void* on_demand_library() {                    \
+    static void* handle = ::tarn::open_library_or_exit(kSoname);  \
+    return handle;                                                \
+  }                                                               \
+  }                                                               \
+  static_assert(true, "")
+
+// Inside a forwarding definition of a library function `name`: declares
+// `real`, the library's own definition, in a file that opened its library
+// with TARN_ON_DEMAND_LIBRARY.
+#define TARN_FORWARD(name) TARN_FORWARD_TO(on_demand_library, kSoname, name)
+
 // Inside a forwarding definition of a library function `name`: declares
 // `real`, the library's own definition.
 #define TARN_FORWARD_TO(library_fn, soname, name) \

@@ -9,18 +9,7 @@
 
 #include "util/shared_library.h"
 
-namespace {
-
-constexpr const char* kSoname = "libfreetype.so.6";
-
-void* freetype() {
-  static void* handle = tarn::open_library_or_exit(kSoname);
-  return handle;
-}
-
-#define TARN_FORWARD(name) TARN_FORWARD_TO(freetype, kSoname, name)
-
-}  // namespace
+TARN_ON_DEMAND_LIBRARY("libfreetype.so.6");
 
 extern "C" {
 

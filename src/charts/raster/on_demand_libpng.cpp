@@ -6,18 +6,7 @@
 
 #include "util/shared_library.h"
 
-namespace {
-
-constexpr const char* kSoname = "libpng16.so.16";
-
-void* library() {
-  static void* handle = tarn::open_library_or_exit(kSoname);
-  return handle;
-}
-
-#define TARN_FORWARD(name) TARN_FORWARD_TO(library, kSoname, name)
-
-}  // namespace
+TARN_ON_DEMAND_LIBRARY("libpng16.so.16");
 
 // libpng's error path jumps over these frames (longjmp to the caller's
 // setjmp); they hold nothing that needs unwinding.
