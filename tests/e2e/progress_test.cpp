@@ -1,7 +1,6 @@
 // The status line of long work: drawn on standard error when that is a
 // terminal and erased at the end, never written to a pipe, and never
 // changing standard output.
-#include <sys/stat.h>
 
 #include <fstream>
 
@@ -26,9 +25,7 @@ class ProgressE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(mock.running());
     tarn.store_session(mock.url(), mock.new_session());
-    ::mkdir(tarn.config_dir().c_str(), 0700);
-    std::ofstream(tarn.config_dir() + "/config.json")
-        << R"({"host":")" << mock.url() << R"(","projects":{")" << mock.url() << R"(":"my-game"}})";
+    tarn.select_project(mock.url(), "my-game");
   }
 
   TerminalRun on_terminal(const std::vector<std::string>& words) {

@@ -78,10 +78,7 @@ class RunnerE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(mock.running());
     tarn.store_session(mock.url(), mock.new_session());
-    // The host's selected project, as `tarn projects use my-game` leaves it.
-    ::mkdir(tarn.config_dir().c_str(), 0700);
-    std::ofstream(tarn.config_dir() + "/config.json")
-        << R"({"host":")" << mock.url() << R"(","projects":{")" << mock.url() << R"(":"my-game"}})";
+    tarn.select_project(mock.url(), "my-game");
   }
 
   ProcessResult run(const std::vector<std::string>& words) { return tarn.run(words); }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "config/local_config.h"
 #include "credentials/credentials_file.h"
 #include "util/environment.h"
 #include "util/files.h"
@@ -40,6 +41,15 @@ void TarnEnv::store_session(const std::string& host, const credentials::Credenti
   MapEnvironment file_env;
   file_env.set("TARN_CONFIG_DIR", config_dir());
   (void)credentials::CredentialsFile(file_env).save(host, session.access_token, session.refresh_token);
+}
+
+void TarnEnv::select_project(const std::string& host, const std::string& slug) const {
+  MapEnvironment file_env;
+  file_env.set("TARN_CONFIG_DIR", config_dir());
+  config::LocalConfig config;
+  config.host = host;
+  config.set_project(host, slug);
+  (void)config::save_local_config(file_env, config);
 }
 
 std::string TarnEnv::config_file(const std::string& name) const {

@@ -32,6 +32,9 @@ class TarnEnv {
 
   // Stores a session in credentials.json as tarn would without a keyring.
   void store_session(const std::string& host, const credentials::Credentials& session) const;
+  // Makes `host` the configured host with `slug` its selected project, as
+  // `tarn projects use SLUG` against that host leaves the configuration.
+  void select_project(const std::string& host, const std::string& slug) const;
   // A file of the configuration directory, empty when missing.
   std::string config_file(const std::string& name) const;
 
