@@ -12,8 +12,23 @@ TARN_ON_DEMAND_LIBRARY("libdate-tz.so.3");
 
 namespace {
 
+// The program carries its own copy of the unwinder (libgcc is linked in);
+// this library throws through the shared copy it brings along, which hands
+// our frames to our copy. Ours fills in a table of register sizes the first
+// time it raises an exception itself, and until then catching one of the
+// library's exceptions aborts the process ("Nowhere/City" as a time zone).
+// One exception of our own, before the library is first used, fills it in.
+void prime_unwinder() {
+  try {
+    throw 0;
+  } catch (int) {
+  }
+}
+
 template <class Function>
 Function symbol(const char* mangled) {
+  static const bool primed = (prime_unwinder(), true);
+  (void)primed;
   return reinterpret_cast<Function>(tarn::library_symbol_or_exit(on_demand_library(), kSoname, mangled));
 }
 
