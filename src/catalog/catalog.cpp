@@ -1,15 +1,12 @@
 #include "catalog/catalog.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "catalog/derive.h"
 #include "catalog/refine.h"
-#include "catalog/routes_document.h"
 #include "catalog/rules.h"
 #include "catalog/shape.h"
 #include "util/utf8.h"
@@ -89,19 +86,6 @@ std::string_view trim_space(std::string_view text) {
   return text;
 }
 
-const std::vector<Operation>& embedded() {
-  static const std::vector<Operation> operations = [] {
-    Result<std::vector<Operation>> built = build(routes_document());
-    if (!built) {
-      // The document is part of the program; a catalog without it is useless.
-      std::fprintf(stderr, "tarn: %s\n", built.error().message().c_str());
-      std::abort();
-    }
-    return std::move(*built);
-  }();
-  return operations;
-}
-
 }  // namespace
 
 Result<std::vector<Operation>> build(std::string_view document) {
@@ -164,14 +148,6 @@ const Operation* find_in(const std::vector<Operation>& operations, std::string_v
     if (std::find(op.aliases.begin(), op.aliases.end(), wanted) != op.aliases.end()) return &op;
   }
   return nullptr;
-}
-
-std::vector<Operation> All() { return embedded(); }
-
-std::optional<Operation> Find(std::string_view text) {
-  const Operation* found = find_in(embedded(), text);
-  if (found == nullptr) return std::nullopt;
-  return *found;
 }
 
 }  // namespace tarn::catalog
