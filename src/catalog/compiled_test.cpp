@@ -81,10 +81,10 @@ TEST(CompiledCatalog, FindsEveryIdAliasAndCommandAsTheDerivedListDoes) {
 }
 
 TEST(CompiledCatalog, IndexIsSortedWithoutRepeats) {
-  std::span<const RecordKey> index = record_index();
+  std::span<const RecordKey> index = record_table().index;
   ASSERT_FALSE(index.empty());
-  for (std::size_t i = 1; i < index.size(); ++i) EXPECT_LT(index[i - 1].key, index[i].key) << index[i].key;
-  for (const RecordKey& entry : index) EXPECT_LT(entry.record, operation_records().size()) << entry.key;
+  for (std::size_t i = 1; i < index.size(); ++i) EXPECT_LT(key_of(index[i - 1]), key_of(index[i])) << key_of(index[i]);
+  for (const RecordKey& entry : index) EXPECT_LT(entry.record, record_count()) << key_of(entry);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   std::string out =
       "// Generated from the route catalog by tools/catalog-table; do not edit.\n"
       "#include \"catalog/names.h\"\n#include \"catalog/records.h\"\n\n"
-      "namespace tarn::catalog {\n\nnamespace {\n\nusing namespace std::string_view_literals;\n\n";
+      "namespace tarn::catalog {\n\nnamespace {\n\n";
   for (std::size_t i = 0; i < operations->size(); ++i) {
     const Operation& op = (*operations)[i];
     if (op.aliases.empty()) continue;
@@ -92,23 +92,34 @@ int main(int argc, char** argv) {
     out += "},\n";
   }
 
-  out += "};\n\nconstexpr std::string_view kRecords[] = {\n";
+  // The records and then the keys as one text, with offsets into it.
+  std::string text;
+  std::string ends;
   for (const Operation& op : *operations) {
     std::string record = tarn::catalog::encode_record(op);
     std::optional<Operation> back = tarn::catalog::decode_record(record);
     if (!back || tarn::json::compact(back->to_json()) != tarn::json::compact(op.to_json())) {
       return fail("the record of " + op.id + " does not read back as written");
     }
-    out += "    " + wrapped_literal(record, "    ") + "sv,\n";
+    text += record;
+    ends += "    " + std::to_string(text.size()) + ",\n";
   }
+  std::string keys;
+  for (const auto& [key, record] : index) {
+    if (key.size() > 0xffff || record > 0xffff) return fail("the key " + key + " does not fit the index");
+    keys += "    {" + std::to_string(text.size()) + ", " + std::to_string(key.size()) + ", " + std::to_string(record) +
+            "},  // " + literal(key) + "\n";
+    text += key;
+  }
+  if (text.size() > 0xffffffffu) return fail("the records do not fit the table");
 
-  out += "};\n\nconstexpr RecordKey kIndex[] = {\n";
-  for (const auto& [key, record] : index) out += "    {" + literal(key) + ", " + std::to_string(record) + "},\n";
-
-  out += "};\n\n}  // namespace\n\n"
+  out += "};\n\nconstexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n";
+  out += "constexpr std::uint32_t kEnds[] = {\n" + ends + "};\n\n";
+  out += "constexpr RecordKey kIndex[] = {\n" + keys + "};\n\n";
+  out += "constexpr RecordTable kTable{std::string_view(kText, sizeof kText - 1), kEnds, kIndex};\n\n"
+         "}  // namespace\n\n"
          "std::span<const OperationName> operation_names() { return kNames; }\n"
-         "std::span<const std::string_view> operation_records() { return kRecords; }\n"
-         "std::span<const RecordKey> record_index() { return kIndex; }\n\n"
+         "const RecordTable& record_table() { return kTable; }\n\n"
          "}  // namespace tarn::catalog\n";
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file << out;
