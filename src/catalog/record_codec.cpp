@@ -81,7 +81,6 @@ class Reader {
   explicit Reader(std::string_view text) : rest_(text) {}
 
   bool done() const { return ok_ && rest_.empty(); }
-  bool ok() const { return ok_; }
 
   bool accept(char c) {
     if (!ok_ || rest_.empty() || rest_.front() != c) return false;
