@@ -29,9 +29,8 @@ void BM_ParseDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMicrosecond);
 
-// A caller's own copy of the catalog built once per process.
+// A caller's own copy of the catalog: every compiled record decoded.
 void BM_All(benchmark::State& state) {
-  benchmark::DoNotOptimize(catalog::All());  // the one-time build, outside the loop
   for (auto _ : state) {
     auto operations = catalog::All();
     benchmark::DoNotOptimize(operations);
@@ -41,7 +40,6 @@ BENCHMARK(BM_All)->Unit(benchmark::kMicrosecond);
 
 // Lookups as the dispatcher makes them: a hit near the end, and a miss.
 void BM_FindHit(benchmark::State& state) {
-  benchmark::DoNotOptimize(catalog::All());
   for (auto _ : state) {
     auto op = catalog::Find("wishlists series get");
     benchmark::DoNotOptimize(op);
@@ -50,7 +48,6 @@ void BM_FindHit(benchmark::State& state) {
 BENCHMARK(BM_FindHit)->Unit(benchmark::kMicrosecond);
 
 void BM_FindMiss(benchmark::State& state) {
-  benchmark::DoNotOptimize(catalog::All());
   for (auto _ : state) {
     auto op = catalog::Find("wishlists history --days 7");
     benchmark::DoNotOptimize(op);

@@ -1,18 +1,14 @@
 #include "catalog/catalog.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "catalog/derive.h"
 #include "catalog/refine.h"
-#include "catalog/routes_document.h"
 #include "catalog/rules.h"
 #include "catalog/shape.h"
-#include "util/utf8.h"
 
 namespace tarn::catalog {
 namespace {
@@ -57,49 +53,6 @@ void refine_all(std::vector<Draft>& drafts) {
     auto it = shared.find(d.shared_key);
     if (it != shared.end()) d.op.input.set("properties", it->second);
   }
-}
-
-// Unicode white space, as users may paste it around a command.
-bool is_space(char32_t c) {
-  switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trim_space(std::string_view text) {
-  while (!text.empty()) {
-    char32_t c = 0;
-    std::size_t n = utf8::decode(text, c);
-    if (n == 0 || !is_space(c)) break;
-    text.remove_prefix(n);
-  }
-  while (!text.empty()) {
-    // Step back to the start of the last sequence.
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    char32_t c = 0;
-    std::size_t n = utf8::decode(text.substr(start), c);
-    if (n == 0 || start + n != text.size() || !is_space(c)) break;
-    text.remove_suffix(n);
-  }
-  return text;
-}
-
-const std::vector<Operation>& embedded() {
-  static const std::vector<Operation> operations = [] {
-    Result<std::vector<Operation>> built = build(routes_document());
-    if (!built) {
-      // The document is part of the program; a catalog without it is useless.
-      std::fprintf(stderr, "tarn: %s\n", built.error().message().c_str());
-      std::abort();
-    }
-    return std::move(*built);
-  }();
-  return operations;
 }
 
 }  // namespace
@@ -147,31 +100,6 @@ Result<std::vector<Operation>> build(std::string_view document) {
   std::sort(operations.begin(), operations.end(),
             [](const Operation& a, const Operation& b) { return a.id < b.id; });
   return operations;
-}
-
-std::string lookup_key(std::string_view text) {
-  std::string wanted(trim_space(text));
-  for (char& c : wanted) {
-    if (c == ' ') c = '.';
-  }
-  return wanted;
-}
-
-const Operation* find_in(const std::vector<Operation>& operations, std::string_view text) {
-  const std::string wanted = lookup_key(text);
-  for (const Operation& op : operations) {
-    if (op.id == wanted) return &op;
-    if (std::find(op.aliases.begin(), op.aliases.end(), wanted) != op.aliases.end()) return &op;
-  }
-  return nullptr;
-}
-
-std::vector<Operation> All() { return embedded(); }
-
-std::optional<Operation> Find(std::string_view text) {
-  const Operation* found = find_in(embedded(), text);
-  if (found == nullptr) return std::nullopt;
-  return *found;
 }
 
 }  // namespace tarn::catalog

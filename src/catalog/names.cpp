@@ -1,19 +1,13 @@
 #include "catalog/names.h"
 
-#include <algorithm>
-#include <string>
-
-#include "catalog/catalog.h"
+#include "catalog/records.h"
 
 namespace tarn::catalog {
 
 std::optional<std::string_view> find_operation_id(std::string_view text) {
-  const std::string wanted = lookup_key(text);
-  for (const OperationName& op : operation_names()) {
-    if (op.id == wanted) return op.id;
-    if (std::find(op.aliases.begin(), op.aliases.end(), wanted) != op.aliases.end()) return op.id;
-  }
-  return std::nullopt;
+  std::optional<std::size_t> position = find_record(text);
+  if (!position) return std::nullopt;
+  return operation_names()[*position].id;
 }
 
 }  // namespace tarn::catalog

@@ -162,6 +162,8 @@ std::string lower_first(std::string text) {
   return text;
 }
 
+bool is_plain_http(std::string_view url) { return to_lower_ascii(url.substr(0, 7)) == "http://"; }
+
 void configure(CURL* easy, const CurlOptions& options, const std::optional<std::string>& trusted_pem,
                const HttpRequest& request, Exchange& ex, HeaderList& headers, char* error_buffer, long timeout_ms) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -245,9 +247,9 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   if (handles_->multi == nullptr || handles_->easy == nullptr) {
     return Error::plain(op + ": cannot initialise the HTTP library");
   }
-  // Authorities matter only to TLS: a plain-HTTP exchange (a local service)
-  // does not read every certificate of the named store first.
-  if (options_.trust && !trusted_pem_ && !starts_with(to_lower_ascii(request.url.substr(0, 7)), "http://")) {
+  // Plain HTTP checks no certificate, and redirects are never followed
+  // within an exchange: the authorities wait for the first other one.
+  if (options_.trust && !trusted_pem_ && !is_plain_http(request.url)) {
     auto pem = read_certificates(*options_.trust);
     if (!pem) return pem.error().wrap(op);
     trusted_pem_ = std::move(*pem);

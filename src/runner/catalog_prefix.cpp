@@ -25,9 +25,7 @@ std::optional<std::size_t> catalog_prefix_length(const std::vector<std::string>&
 std::optional<CatalogPrefix> find_catalog_prefix(const std::vector<std::string>& words) {
   for (std::size_t k = words.size(); k >= 1; --k) {
     if (starts_with(words[k - 1], "--")) continue;
-    std::string text = leading_text(words, k);
-    if (!catalog::find_operation_id(text)) continue;
-    if (auto operation = catalog::Find(text)) return CatalogPrefix{std::move(*operation), k};
+    if (auto operation = catalog::Find(leading_text(words, k))) return CatalogPrefix{std::move(*operation), k};
   }
   return std::nullopt;
 }

@@ -1,7 +1,7 @@
 // HTTPS against a service whose certificate a private authority signed:
 // refused with the system store, accepted once SSL_CERT_FILE or
 // SSL_CERT_DIR names that authority, and still refused when they name
-// another one.
+// another one. Plain HTTP reads none of them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,18 +116,18 @@ TEST_F(TrustE2E, NamingNoAuthorityIsAnError) {
       << r.err;
 }
 
-// The variables name authorities for TLS; a plain-HTTP service (a local
-// one) is reached without reading them, so a broken store does not block it.
-TEST(TrustPlainHttpE2E, TheStoreIsNotReadForPlainHttp) {
+// Plain HTTP checks no certificate, so authorities that cannot be read
+// are no reason to refuse it.
+TEST(TrustPlainHttpE2E, NamingNoAuthorityDoesNotStopPlainHttp) {
   MockServer mock;
   ASSERT_TRUE(mock.running());
   TarnEnv run(mock.url());
   run.store_session(mock.url(), mock.new_session());
-  TempDir nothing;
-  run.env["SSL_CERT_FILE"] = nothing.file("missing.pem");
-  run.env["SSL_CERT_DIR"] = nothing.file("missing-dir");
+  run.env["SSL_CERT_FILE"] = run.path("missing.pem");
+  run.env["SSL_CERT_DIR"] = run.path("missing-dir");
   ProcessResult r = run.run({"projects", "list"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"display_name\""), std::string::npos) << r.out;
 }
 
 }  // namespace

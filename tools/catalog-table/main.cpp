@@ -1,0 +1,129 @@
+// Derives the operation catalog from the embedded route document and writes
+// the C++ source of the compiled catalog: the name table (ids, command words,
+// aliases), every operation's record in its compact form, and the index of
+// ids and aliases. A route document the catalog cannot be derived from, or a
+// record that does not read back as written, fails the build here.
+// Run by the build: catalog-table OUTPUT.cpp
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "catalog/record_codec.h"
+#include "catalog/routes_document.h"
+#include "json/encode.h"
+
+namespace {
+
+// A C++ string literal of any bytes: printable ASCII as itself, the rest as
+// three-digit octal escapes (which, unlike hex escapes, end by themselves).
+std::string literal(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f || c == '?') {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03o", byte);
+      out += escape;
+      continue;
+    }
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A long literal as adjacent pieces, one per line.
+std::string wrapped_literal(std::string_view s, std::string_view indent) {
+  constexpr std::size_t kPiece = 96;
+  if (s.empty()) return "\"\"";
+  std::string out;
+  for (std::size_t at = 0; at < s.size(); at += kPiece) {
+    if (at != 0) out += "\n" + std::string(indent);
+    out += literal(s.substr(at, kPiece));
+  }
+  return out;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "catalog-table: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using tarn::catalog::Operation;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
+    return 2;
+  }
+  auto operations = tarn::catalog::build(tarn::catalog::routes_document());
+  if (!operations) return fail("cannot derive the catalog from src/catalog/routes.json: " + operations.error().message());
+
+  // Each key goes to the first operation, in catalog order, that has it as
+  // its id or among its aliases.
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < operations->size(); ++i) {
+    const Operation& op = (*operations)[i];
+    index.emplace(op.id, i);
+    for (const std::string& alias : op.aliases) index.emplace(alias, i);
+  }
+
+  std::string out =
+      "// Generated from the route catalog by tools/catalog-table; do not edit.\n"
+      "#include \"catalog/names.h\"\n#include \"catalog/records.h\"\n\n"
+      "namespace tarn::catalog {\n\nnamespace {\n\n";
+  for (std::size_t i = 0; i < operations->size(); ++i) {
+    const Operation& op = (*operations)[i];
+    if (op.aliases.empty()) continue;
+    out += "constexpr std::string_view kAliases" + std::to_string(i) + "[] = {";
+    for (std::size_t j = 0; j < op.aliases.size(); ++j) out += (j ? ", " : "") + literal(op.aliases[j]);
+    out += "};\n";
+  }
+  out += "\nconstexpr OperationName kNames[] = {\n";
+  for (std::size_t i = 0; i < operations->size(); ++i) {
+    const Operation& op = (*operations)[i];
+    out += "    {" + literal(op.id) + ", " + literal(op.command) + ", ";
+    out += op.aliases.empty() ? std::string("{}") : "kAliases" + std::to_string(i);
+    out += "},\n";
+  }
+
+  // The records and then the keys as one text, with offsets into it.
+  std::string text;
+  std::string ends;
+  for (const Operation& op : *operations) {
+    std::string record = tarn::catalog::encode_record(op);
+    std::optional<Operation> back = tarn::catalog::decode_record(record);
+    if (!back || tarn::json::compact(back->to_json()) != tarn::json::compact(op.to_json())) {
+      return fail("the record of " + op.id + " does not read back as written");
+    }
+    text += record;
+    ends += "    " + std::to_string(text.size()) + ",\n";
+  }
+  std::string keys;
+  for (const auto& [key, record] : index) {
+    if (key.size() > 0xffff || record > 0xffff) return fail("the key " + key + " does not fit the index");
+    keys += "    {" + std::to_string(text.size()) + ", " + std::to_string(key.size()) + ", " + std::to_string(record) +
+            "},  // " + literal(key) + "\n";
+    text += key;
+  }
+  if (text.size() > 0xffffffffu) return fail("the records do not fit the table");
+
+  out += "};\n\nconstexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n";
+  out += "constexpr std::uint32_t kEnds[] = {\n" + ends + "};\n\n";
+  out += "constexpr RecordKey kIndex[] = {\n" + keys + "};\n\n";
+  out += "constexpr RecordTable kTable{std::string_view(kText, sizeof kText - 1), kEnds, kIndex};\n\n"
+         "}  // namespace\n\n"
+         "std::span<const OperationName> operation_names() { return kNames; }\n"
+         "const RecordTable& record_table() { return kTable; }\n\n"
+         "}  // namespace tarn::catalog\n";
+  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+  file << out;
+  file.close();
+  if (!file) return fail(std::string("cannot write ") + argv[1]);
+  return 0;
+}
