@@ -56,7 +56,7 @@ TEST(CompiledCatalog, EqualsTheDerivedCatalogInEveryField) {
     EXPECT_EQ(flavoured(json::Value(g.defaults)), flavoured(json::Value(w.defaults))) << w.id;
     EXPECT_EQ(g.validation, w.validation) << w.id;
 
-    const OperationName& name = operation_names()[i];
+    const OperationName name = operation_names()[i];
     EXPECT_EQ(name.id, w.id);
     EXPECT_EQ(name.command, w.command);
     EXPECT_EQ(std::vector<std::string>(name.aliases.begin(), name.aliases.end()), w.aliases) << w.id;

@@ -28,7 +28,7 @@ std::size_t prefix_words(const std::vector<std::string>& words, std::string_view
 }  // namespace
 
 std::string command_label(const std::vector<std::string>& words, CommandTable commands,
-                          std::span<const catalog::OperationName> catalog) {
+                          const catalog::OperationNames& catalog) {
   std::string label = "unknown";
   std::size_t best = 0;
   for (const BuiltinCommand::Listing* row : listed_commands(commands)) {
@@ -45,7 +45,7 @@ std::string command_label(const std::vector<std::string>& words, CommandTable co
       best = n;
     }
   };
-  for (const catalog::OperationName& op : catalog) {
+  for (const catalog::OperationName op : catalog) {
     consider(op.id, op.command);
     for (std::string_view alias : op.aliases) consider(op.id, alias);
   }

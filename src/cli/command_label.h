@@ -15,6 +15,6 @@ namespace tarn::cli {
 // that the words begin with (built-in commands first on a tie); else a
 // row's label phrase dotted ("wishlists.history"); else "unknown".
 std::string command_label(const std::vector<std::string>& words, CommandTable commands,
-                          std::span<const catalog::OperationName> catalog);
+                          const catalog::OperationNames& catalog);
 
 }  // namespace tarn::cli

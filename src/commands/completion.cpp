@@ -61,7 +61,7 @@ std::string fish_script(const std::vector<std::string>& phrases) {
 std::vector<std::string> command_phrases(cli::CommandTable commands) {
   std::vector<std::string> phrases;
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) phrases.emplace_back(row->command);
-  for (const catalog::OperationName& op : catalog::operation_names()) phrases.emplace_back(op.command);
+  for (const catalog::OperationName op : catalog::operation_names()) phrases.emplace_back(op.command);
   return phrases;
 }
 

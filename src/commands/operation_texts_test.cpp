@@ -14,7 +14,7 @@ std::string unterminated_indented(const json::Value& v) { return json::encode(v,
 // now gives, in the same order.
 TEST(OperationTexts, MatchTheDerivedCatalog) {
   const std::vector<catalog::Operation> all = catalog::All();
-  const std::span<const OperationTexts> texts = operation_texts();
+  const OperationTextList texts = operation_texts();
   ASSERT_EQ(texts.size(), all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(texts[i].id, all[i].id);
@@ -28,9 +28,9 @@ TEST(OperationTexts, LookupFindsWhatFindFinds) {
   for (const char* text : {"wishlists series get", "wishlists.series.get", " wishlists series.get ", "refresh create",
                            "refresh.create", "wishlists", "", "no such thing"}) {
     std::optional<catalog::Operation> expected = catalog::Find(text);
-    const OperationTexts* found = find_operation_texts(text);
-    ASSERT_EQ(found != nullptr, expected.has_value()) << "[" << text << "]";
-    if (found != nullptr) {
+    std::optional<OperationTexts> found = find_operation_texts(text);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << "[" << text << "]";
+    if (found) {
       EXPECT_EQ(found->id, expected->id) << text;
     }
   }

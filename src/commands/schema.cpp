@@ -28,13 +28,13 @@ Error run_schema(cli::App& app, const ContextPtr&, const std::vector<std::string
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(app.commands)) {
     if (row->id == id) return cli::write_json(app.out, row->to_json());
   }
-  if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
+  if (std::optional<OperationTexts> op = find_operation_texts(text)) return write_record(app, *op);
   return Error::plain("unknown operation; run tarn commands");
 }
 
 Error run_trailing_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   const std::string text = join(words, " ");
-  if (const OperationTexts* op = find_operation_texts(text)) return write_record(app, *op);
+  if (std::optional<OperationTexts> op = find_operation_texts(text)) return write_record(app, *op);
   return run_commands(app, ctx, {"--prefix", text});
 }
 

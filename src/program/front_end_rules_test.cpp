@@ -8,13 +8,33 @@
 namespace tarn::program {
 namespace {
 
+// Operation names packed as the build packs the catalog's.
+struct PackedNames {
+  std::string text;
+  std::vector<catalog::PackedOperationName> names;
+  std::vector<PackedText> aliases;
+
+  PackedText add(std::string_view piece) {
+    PackedText at{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(piece.size())};
+    text += piece;
+    return at;
+  }
+  PackedNames& name(std::string_view id, std::string_view command, std::vector<std::string_view> alias_list = {}) {
+    names.push_back({add(id), add(command), static_cast<std::uint32_t>(aliases.size()),
+                     static_cast<std::uint32_t>(alias_list.size())});
+    for (std::string_view alias : alias_list) aliases.push_back(add(alias));
+    return *this;
+  }
+  catalog::NameTable table() const { return {text, names, aliases}; }
+};
+
 TEST(CommandLabel, LongestMatchWinsBuiltInsFirst) {
-  static constexpr std::string_view kRefreshAliases[] = {"refresh"};
-  const catalog::OperationName catalog[] = {
-      {"wishlists.series.get", "wishlists series get", {}},
-      {"refresh", "refresh create", kRefreshAliases},
-      {"auth.login.shadow", "auth login", {}},
-  };
+  PackedNames packed;
+  packed.name("wishlists.series.get", "wishlists series get")
+      .name("refresh", "refresh create", {"refresh"})
+      .name("auth.login.shadow", "auth login");
+  const catalog::NameTable table = packed.table();
+  const catalog::OperationNames catalog(table);
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"auth", "login", "--no-open"}, "auth.login"},
       {{"wishlists", "series", "get", "--days", "7"}, "wishlists.series.get"},

@@ -14,39 +14,13 @@
 #include "catalog/catalog.h"
 #include "catalog/record_codec.h"
 #include "catalog/routes_document.h"
+#include "common/cpp_literal.h"
 #include "json/encode.h"
 
 namespace {
 
-// A C++ string literal of any bytes: printable ASCII as itself, the rest as
-// three-digit octal escapes (which, unlike hex escapes, end by themselves).
-std::string literal(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f || c == '?') {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03o", byte);
-      out += escape;
-      continue;
-    }
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// A long literal as adjacent pieces, one per line.
-std::string wrapped_literal(std::string_view s, std::string_view indent) {
-  constexpr std::size_t kPiece = 96;
-  if (s.empty()) return "\"\"";
-  std::string out;
-  for (std::size_t at = 0; at < s.size(); at += kPiece) {
-    if (at != 0) out += "\n" + std::string(indent);
-    out += literal(s.substr(at, kPiece));
-  }
-  return out;
-}
+using tarn::tools::literal;
+using tarn::tools::wrapped_literal;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "catalog-table: %s\n", message.c_str());
@@ -77,21 +51,6 @@ int main(int argc, char** argv) {
       "// Generated from the route catalog by tools/catalog-table; do not edit.\n"
       "#include \"catalog/names.h\"\n#include \"catalog/records.h\"\n\n"
       "namespace tarn::catalog {\n\nnamespace {\n\n";
-  for (std::size_t i = 0; i < operations->size(); ++i) {
-    const Operation& op = (*operations)[i];
-    if (op.aliases.empty()) continue;
-    out += "constexpr std::string_view kAliases" + std::to_string(i) + "[] = {";
-    for (std::size_t j = 0; j < op.aliases.size(); ++j) out += (j ? ", " : "") + literal(op.aliases[j]);
-    out += "};\n";
-  }
-  out += "\nconstexpr OperationName kNames[] = {\n";
-  for (std::size_t i = 0; i < operations->size(); ++i) {
-    const Operation& op = (*operations)[i];
-    out += "    {" + literal(op.id) + ", " + literal(op.command) + ", ";
-    out += op.aliases.empty() ? std::string("{}") : "kAliases" + std::to_string(i);
-    out += "},\n";
-  }
-
   // The records and then the keys as one text, with offsets into it.
   std::string text;
   std::string ends;
@@ -104,21 +63,48 @@ int main(int argc, char** argv) {
     text += record;
     ends += "    " + std::to_string(text.size()) + ",\n";
   }
+  std::map<std::string, std::size_t, std::less<>> key_offsets;
   std::string keys;
   for (const auto& [key, record] : index) {
     if (key.size() > 0xffff || record > 0xffff) return fail("the key " + key + " does not fit the index");
     keys += "    {" + std::to_string(text.size()) + ", " + std::to_string(key.size()) + ", " + std::to_string(record) +
             "},  // " + literal(key) + "\n";
+    key_offsets[key] = text.size();
     text += key;
+  }
+
+  // The names: ids and aliases are keys already; command words are added.
+  auto place = [&](const std::string& piece) {
+    std::size_t at = 0;
+    if (auto key = key_offsets.find(piece); key != key_offsets.end()) {
+      at = key->second;
+    } else {
+      at = text.size();
+      text += piece;
+    }
+    return "{" + std::to_string(at) + ", " + std::to_string(piece.size()) + "}";
+  };
+  std::string names;
+  std::string aliases;
+  std::size_t alias_count = 0;
+  for (const Operation& op : *operations) {
+    names += "    {" + place(op.id) + ", " + place(op.command) + ", " + std::to_string(alias_count) + ", " +
+             std::to_string(op.aliases.size()) + "},\n";
+    for (const std::string& alias : op.aliases) aliases += "    " + place(alias) + ",\n";
+    alias_count += op.aliases.size();
   }
   if (text.size() > 0xffffffffu) return fail("the records do not fit the table");
 
-  out += "};\n\nconstexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n";
+  out += "constexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n";
   out += "constexpr std::uint32_t kEnds[] = {\n" + ends + "};\n\n";
   out += "constexpr RecordKey kIndex[] = {\n" + keys + "};\n\n";
-  out += "constexpr RecordTable kTable{std::string_view(kText, sizeof kText - 1), kEnds, kIndex};\n\n"
+  out += "constexpr PackedOperationName kNames[] = {\n" + names + "};\n\n";
+  // An array may not be empty; a catalog without aliases keeps one unused.
+  out += "constexpr PackedText kAliases[] = {\n" + (aliases.empty() ? std::string("    {0, 0},\n") : aliases) + "};\n\n";
+  out += "constexpr RecordTable kTable{std::string_view(kText, sizeof kText - 1), kEnds, kIndex};\n"
+         "constexpr NameTable kNameTable{std::string_view(kText, sizeof kText - 1), kNames, kAliases};\n\n"
          "}  // namespace\n\n"
-         "std::span<const OperationName> operation_names() { return kNames; }\n"
+         "const NameTable& name_table() { return kNameTable; }\n"
          "const RecordTable& record_table() { return kTable; }\n\n"
          "}  // namespace tarn::catalog\n";
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);

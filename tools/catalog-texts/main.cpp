@@ -8,22 +8,12 @@
 
 #include "catalog/catalog.h"
 #include "catalog/routes_document.h"
+#include "common/cpp_literal.h"
 #include "json/encode.h"
 
 namespace {
 
-std::string literal(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+using tarn::tools::wrapped_literal;
 
 // Indented JSON without the final newline, so it can be nested.
 std::string unterminated_indented(const tarn::json::Value& v) { return tarn::json::encode(v, {true, false, false}); }
@@ -40,16 +30,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", operations.error().message().c_str());
     return 1;
   }
+  // Every text once, back to back, and the table as places in it.
+  std::string text;
+  auto place = [&](std::string_view piece) {
+    const std::size_t at = text.size();
+    text += piece;
+    return "{" + std::to_string(at) + ", " + std::to_string(piece.size()) + "}";
+  };
+  std::string rows;
+  for (const auto& op : *operations) {
+    rows += "    {" + place(op.id) + ", " + place(op.effect) + ", " + place(unterminated_indented(op.summary_json())) +
+            ", " + place(unterminated_indented(op.to_json())) + "},  // " + op.id + "\n";
+  }
+  if (text.size() > 0xffffffffu) {
+    std::fprintf(stderr, "catalog-texts: the texts do not fit the table\n");
+    return 1;
+  }
   std::string out =
       "// Generated from the route catalog by tools/catalog-texts; do not edit.\n"
       "#include \"commands/operation_texts.h\"\n\nnamespace tarn::commands {\n\nnamespace {\n\n"
-      "constexpr OperationTexts kTexts[] = {\n";
-  for (const auto& op : *operations) {
-    out += "    {" + literal(op.id) + ",\n     " + literal(op.effect) + ",\n     " + literal(unterminated_indented(op.summary_json())) +
-           ",\n     " + literal(unterminated_indented(op.to_json())) + "},\n";
-  }
-  out += "};\n\n}  // namespace\n\nstd::span<const OperationTexts> operation_texts() { return kTexts; }\n\n"
-         "}  // namespace tarn::commands\n";
+      "constexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n"
+      "constexpr PackedOperationTexts kOperations[] = {\n" + rows + "};\n\n"
+      "constexpr OperationTextTable kTable{std::string_view(kText, sizeof kText - 1), kOperations};\n\n"
+      "}  // namespace\n\nconst OperationTextTable& operation_text_table() { return kTable; }\n\n"
+      "}  // namespace tarn::commands\n";
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file << out;
   return file.good() ? 0 : 1;
