@@ -19,7 +19,8 @@ constexpr std::size_t kJsonBodyLimit = 16 * kMiB;
 void ApiClient::identify(Headers& headers) const {
   headers.set("User-Agent", "tarn-cli/" + version);
   if (!invocation_id.empty()) headers.set("X-Tarn-Invocation-Id", invocation_id);
-  if (!command.empty()) headers.set("X-Tarn-Command", command);
+  if (!command && describe_command) command = describe_command();
+  if (command && !command->empty()) headers.set("X-Tarn-Command", *command);
 }
 
 std::string ApiClient::env_token() const { return env == nullptr ? std::string() : credentials::env_token(*env); }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,12 @@ struct TokenExchange {
 
 struct ApiClient {
   std::string invocation_id;  // a fresh version-4 UUID per process
-  std::string command;        // the command label of the run
+  // The command label of the run (X-Tarn-Command). Working it out reads
+  // every operation name, so a run may instead give `describe_command`,
+  // which the first request that sends the label calls; local commands
+  // then never pay for it.
+  mutable std::optional<std::string> command;
+  std::function<std::string()> describe_command;
   std::string host;           // the normalised service host
   Transport* transport = nullptr;  // the run's HTTP client
   credentials::CredentialStore* store = nullptr;

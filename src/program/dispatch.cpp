@@ -95,7 +95,9 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   client::CurlTransport curl(curl_options);
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
-  client.command = cli::command_label(extracted->words, commands, catalog::operation_names());
+  client.describe_command = [words = extracted->words, commands] {
+    return cli::command_label(words, commands, catalog::operation_names());
+  };
   client.host = *host;
   client.transport = settings.transport != nullptr ? settings.transport : &curl;
   client.store = store;
