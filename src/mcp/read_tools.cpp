@@ -15,11 +15,12 @@ struct Option {
   std::vector<std::string> choices;
 };
 
-const Option kProject{"project", "string", "Project slug; default: the selected project", {}};
-const Option kFrom{"from", "string", "Start date YYYY-MM-DD", {}};
-const Option kTo{"to", "string", "End date YYYY-MM-DD", {}};
-const Option kDays{"days", "integer", "Trailing days ending today (UTC)", {}};
-const Option kGranularity{"granularity", "string", "Bucket size", {"day", "week", "month"}};
+// The options several tools share; made when the tool list is, not at start-up.
+Option project_option() { return {"project", "string", "Project slug; default: the selected project", {}}; }
+Option from_option() { return {"from", "string", "Start date YYYY-MM-DD", {}}; }
+Option to_option() { return {"to", "string", "End date YYYY-MM-DD", {}}; }
+Option days_option() { return {"days", "integer", "Trailing days ending today (UTC)", {}}; }
+Option granularity_option() { return {"granularity", "string", "Bucket size", {"day", "week", "month"}}; }
 
 json::Value schema_of(const std::vector<Option>& options, const std::vector<std::string>& required = {}) {
   json::Object properties;
@@ -109,10 +110,10 @@ std::string encode_base64(std::string_view bytes) {
 Tool chart_tool() {
   std::vector<Option> options{
       {"id", "string", "Chart id from charts_list", {}},
-      kProject,
-      kFrom,
-      kTo,
-      kGranularity,
+      project_option(),
+      from_option(),
+      to_option(),
+      granularity_option(),
       {"type", "string", "Chart style where supported", {"bar", "line", "map"}},
       {"country", "string", "ISO alpha-2 code for a country trend", {}},
   };
@@ -156,7 +157,7 @@ Tool job_tool() {
   std::vector<Option> options{
       {"id", "string", "Job id returned by the operation that started it", {}},
       {"kind", "string", "Job family", {"quill", "socials", "publishing"}},
-      kProject,
+      project_option(),
       {"wait", "boolean", "Wait until the job reaches a terminal status", {}},
       {"timeout", "string", "Longest wait, like 2m or 30s (default 2m)", {}},
   };
@@ -184,20 +185,20 @@ Tool job_tool() {
 }  // namespace
 
 std::vector<Tool> read_tools() {
-  const std::vector<Option> ranged{kProject, kFrom, kTo, kDays, kGranularity};
+  const std::vector<Option> ranged{project_option(), from_option(), to_option(), days_option(), granularity_option()};
   std::vector<Tool> tools;
   tools.push_back(command_tool(
       "context", "Project briefing",
       "Start here: the project briefing with source status, freshness, caveats and suggested workflows.", "context",
       {"context"},
-      {kProject, {"topic", "string", "Task focus", {"overview", "analytics", "publishing", "reddit", "visuals"}}}));
+      {project_option(), {"topic", "string", "Task focus", {"overview", "analytics", "publishing", "reddit", "visuals"}}}));
   tools.push_back(command_tool("projects_list", "Projects", "List the projects this account can access.", "context",
                                {"projects", "list"}, {}));
   tools.push_back(command_tool(
       "wishlists_summary", "Weekly wishlist summary",
       "Complete Monday-Sunday wishlist comparison with completeness, additions and net changes.", "data",
       {"wishlists", "summary"},
-      {kProject,
+      {project_option(),
        {"period", "string", "Period to summarise", {"last-complete-week"}},
        {"compare", "string", "Comparison period", {"previous"}},
        {"timezone", "string", "IANA time zone of the week (default UTC)", {}}}));
@@ -210,22 +211,22 @@ std::vector<Tool> read_tools() {
   tools.push_back(command_tool("socials_recent", "Recent social posts",
                                "Recent posts across connected social channels with their metrics.", "data",
                                {"socials", "recent"},
-                               {kProject, kFrom, kTo, kDays,
+                               {project_option(), from_option(), to_option(), days_option(),
                                 {"platform", "string", "Comma-separated platforms, e.g. x,youtube", {}},
                                 {"search", "string", "Search post text", {}},
                                 {"limit", "integer", "Maximum rows (1-200)", {}}}));
   tools.push_back(command_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar.", "data",
                                {"radar", "mentions"},
-                               {kProject, kFrom, kTo, kDays, {"source", "string", "Radar source type", {}},
+                               {project_option(), from_option(), to_option(), days_option(), {"source", "string", "Radar source type", {}},
                                 {"limit", "integer", "Maximum rows (1-2000)", {}}}));
   tools.push_back(command_tool("timeline", "Marketing timeline", "Marketing timeline events.", "data", {"timeline"},
                                ranged));
   tools.push_back(command_tool("data_status", "Data status", "Freshness and coverage of each data source.", "data",
-                               {"data", "status"}, {kProject}));
+                               {"data", "status"}, {project_option()}));
   tools.push_back(command_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary.", "data",
-                               {"reddit", "summary"}, {kProject}));
+                               {"reddit", "summary"}, {project_option()}));
   tools.push_back(command_tool("achievements", "Achievements", "Milestone unlocks and current progress.", "data",
-                               {"achievements", "get"}, {kProject}));
+                               {"achievements", "get"}, {project_option()}));
   tools.push_back(command_tool("charts_list", "Chart list", "Chart ids, types and settings for the chart tool.",
                                "charts", {"charts", "list"}, {}));
   tools.push_back(chart_tool());

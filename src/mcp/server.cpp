@@ -20,7 +20,7 @@ constexpr std::string_view kVersionKey = "io.modelcontextprotocol/protocolVersio
 constexpr std::string_view kCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
 constexpr std::string_view kServerInfoKey = "io.modelcontextprotocol/serverInfo";
 // Handshake revisions this server agrees to; others are answered with the newest.
-const std::vector<std::string> kHandshakeRevisions = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+constexpr std::string_view kHandshakeRevisions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
 // Lists change only when the server restarts with other flags.
 constexpr int kListTtlMs = 300000;
 // An unknown resource, as the handshake revisions report it.
@@ -30,7 +30,7 @@ constexpr auto kHeartbeat = std::chrono::seconds(1);
 json::Array supported_versions() {
   json::Array versions;
   versions.push_back(json::Value(kStatelessRevision));
-  for (const std::string& v : kHandshakeRevisions) versions.push_back(v);
+  for (std::string_view v : kHandshakeRevisions) versions.push_back(json::Value(v));
   return versions;
 }
 
@@ -131,8 +131,8 @@ void Server::respond(const Request& request, json::Value result, int ttl_ms) {
 
 json::Value Server::initialize_result(const json::Object& params) const {
   std::string asked(params.find("protocolVersion")->as_string());
-  std::string agreed = kHandshakeRevisions.front();
-  for (const std::string& v : kHandshakeRevisions) {
+  std::string_view agreed = kHandshakeRevisions[0];
+  for (std::string_view v : kHandshakeRevisions) {
     if (v == asked) agreed = v;
   }
   return json::Object::record({{"protocolVersion", agreed},
