@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "client/command_error.h"
-#include "testing/fake_transport.h"
-#include "testing/test_tokens.h"
-#include "testing/memory_credential_store.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/fake_transport.h"
+#include "testing/test_client.h"
+#include "testing/test_tokens.h"
 
 namespace tarn::client {
 namespace {
@@ -15,40 +15,16 @@ namespace {
 using testing::FakeTransport;
 using testing::jwt_expiring_in;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 
-struct ClientFixture {
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  MapEnvironment env;
-  ApiClient client;
-
-  ClientFixture() {
-    client.invocation_id = "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40";
-    client.command = "auth.status";
-    client.host = kHost;
-    client.transport = &transport;
-    client.store = &store;
-    client.env = &env;
-    client.version = "c8724418";
-    client.identity_api_host = "api.workos.com";
-  }
+// Signed out until sign_in(), which stores the test client's session.
+struct ClientFixture : testing::TestClient {
+  ClientFixture() : TestClient(testing::Session::signed_out) { client.command = "auth.status"; }
 
   // A session whose access token stays valid, so no refresh happens.
   std::string sign_in() {
-    std::string token = jwt_expiring_in(3600, "first");
     store.sessions[kHost] = {token, "refresh-1"};
     return token;
-  }
-
-  // The configuration and one refresh exchange that yields `new_token`.
-  void expect_refresh(const std::string& new_token) {
-    transport.on("GET", std::string(kHost) + "/api/cli/config",
-                 FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
-                                                 R"("device_authorization_endpoint":"https://api.workos.com/user_management/authorize/device",)"
-                                                 R"("token_endpoint":"https://api.workos.com/user_management/authenticate"})"));
-    transport.on("POST", "https://api.workos.com/user_management/authenticate",
-                 FakeTransport::Reply::json(200, R"({"access_token":")" + new_token + R"(","refresh_token":"refresh-2"})"));
   }
 };
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::CommandFixture;
 
 // The milestone of `id` in a project document, compact.
 std::string milestone(const json::Value& doc, const std::string& id) {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "config/local_config.h"
+#include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
 #include "testing/test_tokens.h"
-#include "config/local_config.h"
-#include "testing/memory_credential_store.h"
-#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 namespace {
@@ -15,7 +14,7 @@ using testing::FakeTransport;
 using client::HttpRequest;
 using std::chrono::seconds;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 constexpr const char* kDevice = "https://api.workos.com/user_management/authorize/device";
 constexpr const char* kToken = "https://api.workos.com/user_management/authenticate";
 
@@ -43,28 +42,17 @@ class RecordingClock final : public Clock {
   }
 };
 
-struct AuthFixture {
-  testing::TempDir dir;
-  MapEnvironment env;
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  client::ApiClient api;
-  StringWriter out;
-  StringWriter err;
+// Signed out, with a browser and a clock that records its waits.
+struct AuthFixture : testing::CommandFixture {
   RecordingOpener opener;
   RecordingClock clock;
   std::vector<seconds>& waits = clock.waits;
-  cli::App app{kHost, {}, &store, &api, out, err, env, clock, kHost, &opener};
-  ContextPtr ctx = Context::with_cancel(Context::background());
 
-  AuthFixture() {
-    env.set("TARN_CONFIG_DIR", dir.path());
-    api.host = kHost;
-    api.transport = &transport;
-    api.store = &store;
-    api.env = &env;
-    api.identity_api_host = "api.workos.com";
-    api.version = "test";
+  AuthFixture() : CommandFixture(testing::Session::signed_out) {
+    app_clock.use(clock);
+    app.default_host = kHost;
+    app.opener = &opener;
+    client.command.reset();  // requests carry no command label
     transport.offer("GET", std::string(kHost) + "/api/cli/config",
                  FakeTransport::Reply::json(200, R"({"contract":"tarn.cli.v1","workos_client_id":"client_1",)"
                                                  R"("device_authorization_endpoint":")" + std::string(kDevice) +

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "client/command_error.h"
-#include "commands/command_test_fixture.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::CommandFixture;
 
 TEST(MarkdownBriefingTest, SevenParts) {
   auto doc = json::parse(R"({"topic":"overview","note":"a < b & c","n":2.50,"empty":{}})");

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
 #include "commands/data_envelope.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::CommandFixture;
+using testing::test_now;
 
 using Runner = Error (*)(cli::App&, const ContextPtr&, const std::vector<std::string>&);
 

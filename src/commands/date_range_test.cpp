@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::test_now;
 
 TEST(RangeFlagsTest, ResolvesOrRefuses) {
   struct Case {

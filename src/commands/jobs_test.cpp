@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "client/command_error.h"
-#include "testing/test_client.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
@@ -42,21 +42,20 @@ TEST(JobState, Classes) {
     EXPECT_EQ(classify_job_state(s), JobStateClass::Running) << s;
 }
 
-struct Jobs {
-  testing::TestClient t;
-  StringWriter out;
-  StringWriter err;
-  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
-  Jobs() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
+struct Jobs : testing::CommandFixture {
+  Jobs() {
+    app_clock.use(system_clock());
+    select_project("my-game");
+  }
   Error run(const std::vector<std::string>& words) { return run_jobs(app, Context::background(), words); }
 };
 
 TEST(RunJobs, WaitsUntilTerminal) {
   Jobs j;
-  const std::string url = j.t.url("/api/socials/ingest/status?jobId=j+1&product=my-game");
-  j.t.transport.on("GET", url, Reply::json(200, R"({"status":"queued"})"));
-  j.t.transport.on("GET", url, Reply::json(200, R"({"status":"running"})"));
-  j.t.transport.on("GET", url, Reply::json(200, R"({"status":"Failed","n":12345678901234567890})"));
+  const std::string url = j.url("/api/socials/ingest/status?jobId=j+1&product=my-game");
+  j.transport.on("GET", url, Reply::json(200, R"({"status":"queued"})"));
+  j.transport.on("GET", url, Reply::json(200, R"({"status":"running"})"));
+  j.transport.on("GET", url, Reply::json(200, R"({"status":"Failed","n":12345678901234567890})"));
   Error e = j.run({"get", "j 1", "--kind", "socials", "--wait", "--interval", "100ms"});
   ASSERT_NE(find_command_error(e), nullptr);
   EXPECT_EQ(find_command_error(e)->code, "job_failed");
@@ -139,10 +138,10 @@ TEST(RunJobs, Outcomes) {
   };
   for (const Case& c : cases) {
     Jobs j;
-    j.t.transport.allow_unused_stubs();  // a wait may end before every answer is read
-    const std::string url = j.t.url("/api/quill/batch?id=b1&product=my-game");
-    for (const std::string& a : c.answers) j.t.transport.on("GET", url, Reply::json(200, a));
-    if (c.answers.empty()) j.t.transport.on("GET", url, Reply::text(404, "gone"));
+    j.transport.allow_unused_stubs();  // a wait may end before every answer is read
+    const std::string url = j.url("/api/quill/batch?id=b1&product=my-game");
+    for (const std::string& a : c.answers) j.transport.on("GET", url, Reply::json(200, a));
+    if (c.answers.empty()) j.transport.on("GET", url, Reply::text(404, "gone"));
     Error e = j.run(c.words);
     EXPECT_EQ(e.message(), c.error) << c.name;
     const CommandError* ce = find_command_error(e);
@@ -156,7 +155,7 @@ TEST(RunJobs, Outcomes) {
 
 TEST(RunJobs, ProjectComesBeforeTheKindCheck) {
   Jobs j;
-  j.app.config.set_project(testing::TestClient::kHost, "");
+  j.select_project("");
   EXPECT_EQ(j.run({"get", "1", "--kind", "nope"}).message(),
             "project is required; pass --project or run `tarn projects use <slug>`");
 }

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
 #include "config/local_config.h"
+#include "testing/command_fixture.h"
 #include "util/url.h"
 
 namespace tarn::commands {
 namespace {
 
+using testing::CommandFixture;
 using testing::FakeTransport;
+using testing::kTestHost;
 
 constexpr const char* kToken = "https://api.workos.com/user_management/authenticate";
 

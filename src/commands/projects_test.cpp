@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
 #include "cli/project_resolution.h"
 #include "config/local_config.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::CommandFixture;
+using testing::kTestHost;
 
 SessionDocument studio() {
   SessionDocument c;

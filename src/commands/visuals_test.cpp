@@ -9,9 +9,8 @@
 #include "client/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
-#include "testing/memory_credential_store.h"
-#include "testing/temp_dir.h"
 #include "util/base64.h"
 
 namespace tarn::commands {
@@ -20,29 +19,15 @@ namespace {
 using json::Value;
 using testing::FakeTransport;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 
-struct VisualsFixture {
-  testing::TempDir dir;
-  MapEnvironment env;
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  client::ApiClient api;
-  StringWriter out;
-  StringWriter err;
+struct VisualsFixture : testing::CommandFixture {
   // 2024-05-20T12:00:00Z
   FixedClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1716206400))};
-  cli::App app{kHost, {}, &store, &api, out, err, env, clock};
 
   VisualsFixture() {
-    env.set("TARN_CONFIG_DIR", dir.path());
-    store.sessions[kHost] = {"token-1", ""};
-    api.host = kHost;
-    api.invocation_id = "00000000-0000-4000-8000-000000000001";
-    api.transport = &transport;
-    api.store = &store;
-    api.env = &env;
-    api.version = "test";
+    app_clock.use(clock);
+    client.invocation_id = "00000000-0000-4000-8000-000000000001";
   }
   Error run(const std::vector<std::string>& words) { return run_visuals(app, Context::background(), words); }
   // The query of the only request, decoded into pairs.

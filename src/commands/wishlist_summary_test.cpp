@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_test_fixture.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 #include "util/calendar_date.h"
 
 namespace tarn::commands {
 namespace {
+
+using testing::CommandFixture;
+using testing::kTestHost;
+using testing::test_now;
 
 using std::chrono::hours;
 using std::chrono::minutes;

@@ -8,8 +8,8 @@
 
 #include "catalog/catalog.h"
 #include "client/command_error.h"
-#include "testing/test_client.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace tarn::runner {
@@ -18,13 +18,11 @@ namespace {
 using testing::FakeTransport;
 using Reply = testing::FakeTransport::Reply;
 
-struct Runner {
-  testing::TestClient t;
-  StringWriter out;
-  StringWriter err;
-  cli::App app{testing::TestClient::kHost, {}, &t.store, &t.client, out, err, t.env};
-
-  Runner() { app.config.set_project(testing::TestClient::kHost, "my-game"); }
+struct Runner : testing::CommandFixture {
+  Runner() {
+    app_clock.use(system_clock());
+    select_project("my-game");
+  }
 
   Error run(const std::string& operation, const std::vector<std::string>& words, std::string stdin_text = {}) {
     auto op = catalog::Find(operation);
@@ -46,7 +44,7 @@ TEST(RunOperation, HelpShowsTheRecordAnywhere) {
   auto record = json::parse(r.out.text());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->find("id")->as_string(), "wishlists.list");
-  EXPECT_TRUE(r.t.transport.requests().empty());
+  EXPECT_TRUE(r.transport.requests().empty());
 }
 
 TEST(RunOperation, DryRunShowsTheRequestAndSendsNothing) {
@@ -71,14 +69,14 @@ TEST(RunOperation, DryRunShowsTheRequestAndSendsNothing) {
   "server_validated": false
 }
 )");
-  EXPECT_TRUE(r.t.transport.requests().empty());
+  EXPECT_TRUE(r.transport.requests().empty());
 }
 
 TEST(RunOperation, SuccessEnvelope) {
   Runner r;
   Reply reply = Reply::json(200, R"({"zeta":1,"rows":[{"note":"<b>"}],"alpha":2})");
   reply.headers.set("X-Request-ID", "req-1");
-  r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game&start_date=2026-03-01"), reply);
+  r.transport.on("GET", r.url("/api/wishlists?product=my-game&start_date=2026-03-01"), reply);
   ASSERT_FALSE(r.run("wishlists list", {"--from", "2026-03-01"}));
   std::string text = r.out.text();
   std::smatch m;
@@ -127,7 +125,7 @@ TEST(RunOperation, FormatsAndFields) {
   };
   for (const Case& c : cases) {
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::json(200, body));
+    r.transport.on("GET", r.url("/api/wishlists?product=my-game"), Reply::json(200, body));
     Error e = r.run("wishlists list", c.words);
     EXPECT_EQ(e.message(), c.error);
     EXPECT_EQ(r.out.text(), c.out);
@@ -138,14 +136,14 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
   testing::TempDir dir;
   {
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::text(204, ""));
+    r.transport.on("GET", r.url("/api/wishlists?product=my-game"), Reply::text(204, ""));
     ASSERT_FALSE(r.run("wishlists list", {}));
     EXPECT_NE(r.out.text().find("\"data\": {\n    \"ok\": true\n  },"), std::string::npos) << r.out.text();
   }
   {
     // Not JSON and no --output.
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::text(200, "a,b\n"));
+    r.transport.on("GET", r.url("/api/wishlists?product=my-game"), Reply::text(200, "a,b\n"));
     Error e = r.run("wishlists list", {});
     ASSERT_NE(find_command_error(e), nullptr);
     EXPECT_EQ(find_command_error(e)->code, "output_required");
@@ -154,7 +152,7 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
   {
     // Not JSON, no type, --output: the raw bytes are saved and nothing printed.
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::text(200, "raw"));
+    r.transport.on("GET", r.url("/api/wishlists?product=my-game"), Reply::text(200, "raw"));
     ASSERT_FALSE(r.run("wishlists list", {"--output", dir.file("raw.bin")}));
     EXPECT_EQ(read(dir.file("raw.bin")), "raw");
     EXPECT_EQ(r.out.text(), "");
@@ -162,7 +160,7 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
   {
     // JSON with --output: the whole envelope goes to the file.
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/wishlists?product=my-game"), Reply::json(200, "[1]"));
+    r.transport.on("GET", r.url("/api/wishlists?product=my-game"), Reply::json(200, "[1]"));
     ASSERT_FALSE(r.run("wishlists list", {"--output", dir.file("out.json")}));
     EXPECT_EQ(r.out.text(), "");
     EXPECT_NE(read(dir.file("out.json")).find("\"command\": \"wishlists.list\""), std::string::npos);
@@ -172,7 +170,7 @@ TEST(RunOperation, EmptyAnswersAndFiles) {
     Runner r;
     Reply png = Reply::text(200, "PNG");
     png.headers.set("Content-Type", "image/png");
-    r.t.transport.on("GET", r.t.url("/api/content/assets/a%201/preview?product=my-game"), png);
+    r.transport.on("GET", r.url("/api/content/assets/a%201/preview?product=my-game"), png);
     ASSERT_FALSE(r.run("content assets download", {"--id", "a 1", "--output", dir.file("a1.png")}));
     EXPECT_EQ(r.out.text(),
               "{\n  \"command\": \"content.assets.download\",\n  \"contract\": \"tarn.commands.v1\",\n"
@@ -190,17 +188,17 @@ TEST(RunOperation, AnExistingOutputFileIsRefusedBeforeAWriteIsSent) {
   Runner r;
   Error e = r.run("publishing publications create", {"--platform", "x", "--output", dir.file("taken.json")});
   EXPECT_EQ(e.message(), "open " + dir.file("taken.json") + ": file exists");
-  EXPECT_TRUE(r.t.transport.requests().empty());
+  EXPECT_TRUE(r.transport.requests().empty());
   EXPECT_EQ(read(dir.file("taken.json")), "keep");
 }
 
 TEST(RunOperation, WritesCarryTheirBodyAndIdempotencyKey) {
   Runner r;
-  r.t.transport.on("POST", r.t.url("/api/publishing/publications?product=my-game"),
+  r.transport.on("POST", r.url("/api/publishing/publications?product=my-game"),
                    Reply::json(201, R"({"publication":{"id":"p1"}})"));
   ASSERT_FALSE(r.run("publishing publications create",
                      {"--platform", "x", "--internal-title", "<Launch>", "--idempotency-key", "key-1"}));
-  const client::HttpRequest& sent = r.t.transport.requests().at(0);
+  const client::HttpRequest& sent = r.transport.requests().at(0);
   EXPECT_EQ(sent.body, R"({"internal_title":"\u003cLaunch\u003e","platform":"x"})");
   EXPECT_EQ(sent.headers.get("Content-Type"), "application/json");
   EXPECT_EQ(sent.headers.get("Idempotency-Key"), "key-1");
@@ -210,9 +208,9 @@ TEST(RunOperation, UploadsAreMultipart) {
   testing::TempDir dir;
   std::ofstream(dir.file("me.png")) << "PNGDATA";
   Runner r;
-  r.t.transport.on("POST", r.t.url("/api/account/avatar"), Reply::json(200, R"({"ok":true})"));
+  r.transport.on("POST", r.url("/api/account/avatar"), Reply::json(200, R"({"ok":true})"));
   ASSERT_FALSE(r.run("account avatar create", {"--file", dir.file("me.png"), "--set", "size=1000000"}));
-  const client::HttpRequest& sent = r.t.transport.requests().at(0);
+  const client::HttpRequest& sent = r.transport.requests().at(0);
   std::string type = sent.headers.get("Content-Type");
   ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
   std::string boundary = type.substr(type.find('=') + 1);
@@ -228,11 +226,11 @@ TEST(RunOperation, RoutesToPagingAndStreams) {
     Runner r;
     EXPECT_EQ(r.run("publishing publications create", {"--platform", "x", "--all"}).message(),
               "--all requires a read operation");
-    EXPECT_TRUE(r.t.transport.requests().empty());
+    EXPECT_TRUE(r.transport.requests().empty());
   }
   {
     Runner r;
-    r.t.transport.on("GET", r.t.url("/api/reviews?limit=200&product=my-game"), Reply::json(200, R"({"rows":[1]})"));
+    r.transport.on("GET", r.url("/api/reviews?limit=200&product=my-game"), Reply::json(200, R"({"rows":[1]})"));
     ASSERT_FALSE(r.run("reviews list", {"--all", "--format", "ndjson", "--fields", "rows"}));
     EXPECT_EQ(r.out.text(), "1\n");
   }
@@ -241,7 +239,7 @@ TEST(RunOperation, RoutesToPagingAndStreams) {
     Runner r;
     Reply events = Reply::text(200, "data: {\"t\":1}\n\n");
     events.headers.set("Content-Type", "text/event-stream");
-    r.t.transport.on("POST", r.t.url("/api/ai/chat/threads/t1/messages?product=my-game"), events);
+    r.transport.on("POST", r.url("/api/ai/chat/threads/t1/messages?product=my-game"), events);
     ASSERT_FALSE(r.run("chat messages create", {"--id", "t1", "--format", "csv"}));
     EXPECT_EQ(r.out.text(), "{\"contract\":\"tarn.events.v1\",\"data\":{\"t\":1},\"event\":\"\",\"id\":\"\"}\n");
   }
@@ -249,12 +247,12 @@ TEST(RunOperation, RoutesToPagingAndStreams) {
 
 TEST(RunOperation, BuiltInOperations) {
   Runner r;
-  r.t.transport.on("GET", r.t.url("/api/cli/v1/usage?days=7"), Reply::json(200, "{}"));
+  r.transport.on("GET", r.url("/api/cli/v1/usage?days=7"), Reply::json(200, "{}"));
   ASSERT_FALSE(run_operation(r.app, Context::background(), {"--days", "7"}, usage_operation()));
   EXPECT_NE(r.out.text().find("\"command\": \"usage\""), std::string::npos);
   EXPECT_NE(r.out.text().find("\"project\": \"\""), std::string::npos) << "not project-scoped";
   r.out.clear();
-  r.t.transport.on("GET", r.t.url("/api/cli/v1/capabilities?product=other"), Reply::json(200, "{}"));
+  r.transport.on("GET", r.url("/api/cli/v1/capabilities?product=other"), Reply::json(200, "{}"));
   ASSERT_FALSE(run_operation(r.app, Context::background(), {"--project", "other"}, capabilities_operation()));
   EXPECT_NE(r.out.text().find("\"agent_context\": \"tarn context --project other\""), std::string::npos);
   EXPECT_EQ(run_operation(r.app, Context::background(), {"--days", "7"}, capabilities_operation()).message(),

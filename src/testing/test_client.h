@@ -12,28 +12,31 @@
 
 namespace tarn::testing {
 
-struct TestClient {
-  static constexpr const char* kHost = "https://tarn.test";
+inline constexpr const char* kTestHost = "https://tarn.test";
 
+// Whether a test starts with a stored session for kTestHost.
+enum class Session { signed_in, signed_out };
+
+struct TestClient {
   FakeTransport transport;
   MemoryCredentialStore store;
   MapEnvironment env;
   client::ApiClient client;
   std::string token = jwt_expiring_in(3600, "first");
 
-  TestClient() {
+  explicit TestClient(Session session = Session::signed_in) {
     client.invocation_id = "0b6f3a52-8d1e-4c1a-9f3e-2a7c5d9e1b40";
     client.command = "test.command";
-    client.host = kHost;
+    client.host = kTestHost;
     client.transport = &transport;
     client.store = &store;
     client.env = &env;
     client.version = "c8724418";
     client.identity_api_host = "api.workos.com";
-    store.sessions[kHost] = {token, "refresh-1"};
+    if (session == Session::signed_in) store.sessions[kTestHost] = {token, "refresh-1"};
   }
 
-  static std::string url(const std::string& path) { return std::string(kHost) + path; }
+  static std::string url(const std::string& path) { return std::string(kTestHost) + path; }
 
   // The sign-in configuration and one refresh exchange that yields `new_token`.
   void expect_refresh(const std::string& new_token) {

@@ -10,9 +10,8 @@
 #include "commands/charts/chart_options.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
-#include "testing/memory_credential_store.h"
-#include "testing/temp_dir.h"
 
 namespace tarn::commands {
 namespace {
@@ -20,7 +19,7 @@ namespace {
 using json::Value;
 using testing::FakeTransport;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 
 // A few definitions in the scripts' form: settings of both kinds, a
 // required parameter, the map and heatmap styles.
@@ -67,35 +66,22 @@ class FakeEngine final : public charts::Engine {
   }
 };
 
-struct ChartsFixture {
-  testing::TempDir dir;
-  MapEnvironment env;
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  client::ApiClient api;
-  StringWriter out;
-  StringWriter err;
+struct ChartsFixture : testing::CommandFixture {
   FakeEngine engine;
   // 2024-05-20T12:00:00Z
   FixedClock clock{std::chrono::system_clock::time_point(std::chrono::seconds(1716206400))};
-  cli::App app{kHost, {}, &store, &api, out, err, env, clock};
 
   ChartsFixture() {
-    env.set("TARN_CONFIG_DIR", dir.path());
-    store.sessions[kHost] = {"token-1", ""};
-    api.host = kHost;
-    api.transport = &transport;
-    api.store = &store;
-    api.env = &env;
-    api.version = "test";
+    app_clock.use(clock);
     app.open_chart_engine = [this]() -> Result<const charts::Engine*> { return &engine; };
   }
 
   Error run(const std::vector<std::string>& words) {
     return run_charts(app, Context::background(), words);
   }
+  // The shared answer() with the status last, as these tests mostly answer 200.
   void answer(const std::string& path_and_query, const std::string& body, int status = 200) {
-    transport.on("GET", std::string(kHost) + path_and_query, FakeTransport::Reply::json(status, body));
+    CommandFixture::answer(path_and_query, status, body);
   }
   Value document() const {
     auto v = json::parse(out.text());

@@ -8,8 +8,8 @@
 
 #include "client/command_error.h"
 #include "credentials/credentials_file.h"
+#include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
-#include "testing/memory_credential_store.h"
 #include "testing/test_tokens.h"
 
 namespace tarn::commands {
@@ -18,7 +18,7 @@ namespace {
 using testing::FakeTransport;
 using Reply = FakeTransport::Reply;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 const std::string kCalendar = "/api/steam-page/calendar?product=my-game";
 std::string events(int limit) {
   return "/api/socials/events-page?product=my-game&start_date=2026-10-01&end_date=2026-10-07&limit=" +
@@ -31,26 +31,12 @@ std::string zeros(int n) {
   return out + "]";
 }
 
-struct BatchTest : ::testing::Test {
-  MapEnvironment env;
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  client::ApiClient api;
-  StringWriter out;
-  StringWriter err;
-  cli::App app{kHost, {}, &store, &api, out, err, env};
-  std::string token = testing::jwt_expiring_in(3600);
-  ContextPtr ctx = Context::with_cancel(Context::background());
-
+struct BatchTest : ::testing::Test, testing::CommandFixture {
   BatchTest() {
-    api.host = kHost;
-    api.transport = &transport;
-    api.store = &store;
-    api.env = &env;
-    api.version = "test";
-    api.invocation_id = "0c6b2b9e-6f43-4a57-9d0c-7f0f5c4b8e21";
-    api.command = "diagnostics.get";
-    store.sessions[kHost] = {token, "refresh-1"};
+    app_clock.use(system_clock());
+    client.version = "test";
+    client.invocation_id = "0c6b2b9e-6f43-4a57-9d0c-7f0f5c4b8e21";
+    client.command = "diagnostics.get";
   }
 
   DiagnosticBatchResult run(std::vector<std::string> paths, long long max_rows = 100) {
@@ -113,7 +99,7 @@ TEST_F(BatchTest, CapturesEachRequestWithItsEvidence) {
   EXPECT_EQ(sent.headers.get("Accept"), "application/json");
   EXPECT_EQ(sent.headers.get("Authorization"), "Bearer " + token);
   EXPECT_EQ(sent.headers.get("User-Agent"), "tarn-cli/test");
-  EXPECT_EQ(sent.headers.get("X-Tarn-Invocation-Id"), api.invocation_id);
+  EXPECT_EQ(sent.headers.get("X-Tarn-Invocation-Id"), client.invocation_id);
   EXPECT_EQ(sent.headers.get("X-Tarn-Command"), "diagnostics.get");
   EXPECT_EQ(store.saves, 0);
 }
@@ -123,7 +109,7 @@ TEST_F(BatchTest, RowBudgetCarriesAcrossRequests) {
   for (int limit : {41, 40}) {
     FakeTransport fresh;
     fresh.allow_unused_stubs();  // a limit over the budget is refused before it is sent
-    api.transport = &fresh;
+    client.transport = &fresh;
     fresh.on("GET", kHost + kCalendar, Reply::json(200, zeros(60)));
     fresh.on("GET", kHost + events(40), Reply::json(200, zeros(40)));
     DiagnosticBatchResult result = run({kCalendar, events(limit)});
@@ -190,7 +176,7 @@ TEST_F(BatchTest, JudgesEachResponse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTransport fresh;
-    api.transport = &fresh;
+    client.transport = &fresh;
     fresh.on("GET", kHost + kCalendar, c.reply);
     DiagnosticBatchResult result = run({kCalendar});
     ASSERT_EQ(result.receipts.size(), 1u);
@@ -238,7 +224,7 @@ class BrokenBodyTransport final : public client::Transport {
 
 TEST_F(BatchTest, FailedBodyReadKeepsStatusAndHeaders) {
   BrokenBodyTransport broken;
-  api.transport = &broken;
+  client.transport = &broken;
   DiagnosticBatchResult result = run({kCalendar});
   expect_rejected(result, 200, "diagnostic body read failed or deadline exceeded");
   ASSERT_EQ(result.receipts.size(), 1u);
@@ -345,7 +331,7 @@ class RecordingProgress final : public Progress {
 
 TEST_F(BatchTest, ShowsWhichRequestRunsAndErasesAtTheEnd) {
   RecordingProgress progress;
-  api.progress = &progress;
+  client.progress = &progress;
   transport.on("GET", kHost + kCalendar, Reply::json(200, zeros(3)));
   transport.on("GET", kHost + events(5), Reply::json(200, zeros(2)));
   DiagnosticBatchResult result = run({kCalendar, events(5)});

@@ -4,9 +4,8 @@
 
 #include <regex>
 
+#include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
-#include "testing/memory_credential_store.h"
-#include "testing/test_tokens.h"
 
 namespace tarn::commands {
 namespace {
@@ -14,24 +13,13 @@ namespace {
 using testing::FakeTransport;
 using Reply = FakeTransport::Reply;
 
-constexpr const char* kHost = "https://tarn.test";
+constexpr const char* kHost = testing::kTestHost;
 const std::string kCalendar = "/api/steam-page/calendar?product=my-game";
 
-struct DiagnosticsCommand : ::testing::Test {
-  MapEnvironment env;
-  FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  client::ApiClient api;
-  StringWriter out;
-  StringWriter err;
-  cli::App app{kHost, {}, &store, &api, out, err, env, system_clock(), kHost};
-
+struct DiagnosticsCommand : ::testing::Test, testing::CommandFixture {
   DiagnosticsCommand() {
-    api.host = kHost;
-    api.transport = &transport;
-    api.store = &store;
-    api.env = &env;
-    store.sessions[kHost] = {testing::jwt_expiring_in(3600), ""};
+    app_clock.use(system_clock());
+    app.default_host = kHost;
   }
 
   Error run(const std::vector<std::string>& words) {

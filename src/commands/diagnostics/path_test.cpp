@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "commands/diagnostics/batch.h"
-#include "testing/fake_transport.h"
-#include "testing/memory_credential_store.h"
-#include "testing/test_tokens.h"
+#include "testing/command_fixture.h"
 
 namespace tarn::commands {
 namespace {
@@ -163,29 +161,18 @@ TEST(ValidateDiagnosticPath, AcceptsAuditedReads) {
 // A refused path ends the batch before its first request, even when it is
 // not the first path.
 TEST(ValidateDiagnosticPath, RefusedPathsMakeNoRequest) {
-  MapEnvironment env;
-  testing::FakeTransport transport;
-  testing::MemoryCredentialStore store;
-  store.sessions["https://tarn.test"] = {testing::jwt_expiring_in(3600), "refresh"};
-  client::ApiClient api;
-  api.host = "https://tarn.test";
-  api.transport = &transport;
-  api.store = &store;
-  api.env = &env;
-  StringWriter out;
-  StringWriter err;
-  cli::App app{"https://tarn.test", {}, &store, &api, out, err, env};
+  testing::CommandFixture f;
 
   for (const Refused& c : refused_paths()) {
     DiagnosticOptions options;
     options.max_rows = c.remaining;
     options.paths = {kCalendar, c.path};
-    DiagnosticBatchResult result = diagnostic_batch(app, "https://tarn.test", Context::background(), options);
+    DiagnosticBatchResult result = diagnostic_batch(f.app, "https://tarn.test", Context::background(), options);
     ASSERT_TRUE(result.error) << c.path;
     EXPECT_EQ(result.error.message(), c.message) << c.path;
     EXPECT_TRUE(result.receipts.empty()) << c.path;
   }
-  EXPECT_TRUE(transport.requests().empty());
+  EXPECT_TRUE(f.transport.requests().empty());
 }
 
 }  // namespace
