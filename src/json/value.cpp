@@ -12,20 +12,7 @@
 
 namespace tarn::json {
 
-template <class P>
-P* Value::pointer() const noexcept {
-  P* p = nullptr;
-  std::memcpy(&p, raw_, sizeof p);
-  return p;
-}
-
 void Value::set_pointer(const void* p) noexcept { std::memcpy(raw_, &p, sizeof p); }
-
-std::uint32_t Value::heap_size() const noexcept {
-  std::uint32_t size = 0;
-  std::memcpy(&size, raw_ + 8, sizeof size);
-  return size;
-}
 
 namespace {
 
@@ -33,9 +20,6 @@ namespace {
 struct SharedText {
   std::atomic<std::size_t> owners;
 };
-constexpr std::size_t kSharedHeader = sizeof(SharedText);
-
-const char* shared_bytes(const SharedText* t) noexcept { return reinterpret_cast<const char*>(t) + kSharedHeader; }
 
 }  // namespace
 
@@ -61,6 +45,7 @@ Value::Value(std::string_view s) {
 
 Value Value::shared_text(std::string_view s) {
   if (s.size() <= kInlineMax) return Value(s);
+  static_assert(sizeof(SharedText) == kSharedHeader);
   void* memory = std::malloc(kSharedHeader + s.size());
   if (memory == nullptr) throw std::bad_alloc();
   auto* text = new (memory) SharedText{1};
@@ -194,20 +179,6 @@ void Value::copy_from(const Value& other) {
   }
 }
 
-Value::Kind Value::kind() const noexcept {
-  switch (storage()) {
-    case kNull: return Kind::null;
-    case kBool: return Kind::boolean;
-    case kNumber: return Kind::number;
-    case kInline:
-    case kHeap:
-    case kShared: return Kind::string;
-    case kArray: return Kind::array;
-    case kObject: return Kind::object;
-  }
-  return Kind::null;
-}
-
 bool Value::as_bool() const noexcept { return storage() == kBool && extra() != 0; }
 
 double Value::as_number() const noexcept {
@@ -217,12 +188,6 @@ double Value::as_number() const noexcept {
   return n;
 }
 
-std::string_view Value::as_string() const noexcept {
-  if (storage() == kInline) return {reinterpret_cast<const char*>(raw_), extra()};
-  if (storage() == kHeap) return {pointer<const char>(), heap_size()};
-  if (storage() == kShared) return {shared_bytes(pointer<const SharedText>()), heap_size()};
-  return {};
-}
 
 const Array& Value::as_array() const noexcept { return *pointer<const Array>(); }
 Array& Value::as_array() noexcept { return *pointer<Array>(); }
@@ -442,26 +407,41 @@ void Object::assign(Member* first, Member* last) {
 }
 
 void Object::sort_plain() {
-  auto less = [](const Member& a, const Member& b) { return a.key() < b.key(); };
   Member* first = begin();
-  Member* last = end();
-  const auto n = static_cast<std::size_t>(last - first);
-  if (n <= 32) {
-    // Objects are small: a stable insertion sort needs no scratch memory.
-    for (std::size_t i = 1; i < n; ++i) {
-      if (!less(first[i], first[i - 1])) continue;
-      Member m = std::move(first[i]);
+  const std::size_t n = size();
+  auto less = [](const Member& a, const Member& b) { return a.key() < b.key(); };
+  bool repeated = false;
+  if (n <= kSmallSort) {
+    // Objects are small: their keys are sorted as an order of positions,
+    // and the members then moved once, as bytes, into that order.
+    std::string_view keys[kSmallSort];
+    std::uint8_t order[kSmallSort];
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      keys[i] = first[i].key();
       std::size_t j = i;
-      while (j > 0 && less(m, first[j - 1])) {
-        first[j] = std::move(first[j - 1]);
+      while (j > 0 && keys[i] < keys[order[j - 1]]) {
+        order[j] = order[j - 1];
         --j;
       }
-      first[j] = std::move(m);
+      order[j] = static_cast<std::uint8_t>(i);
+      moved = moved || j != i;
+      repeated = repeated || (j > 0 && keys[order[j - 1]] == keys[i]);
+    }
+    if (moved) {
+      alignas(Member) unsigned char sorted[kSmallSort * sizeof(Member)];
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(sorted + i * sizeof(Member), static_cast<const void*>(first + order[i]), sizeof(Member));
+      }
+      std::memcpy(static_cast<void*>(first), sorted, n * sizeof(Member));
     }
   } else {
-    std::stable_sort(first, last, less);
+    std::stable_sort(first, first + n, less);
+    repeated = true;
   }
+  if (!repeated) return;
   // Of repeated keys the last one wins, as when decoding into a map.
+  Member* last = first + n;
   Member* out = first;
   for (Member* it = first; it != last; ++it) {
     Member* next = it + 1;

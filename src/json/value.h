@@ -71,7 +71,19 @@ class Value {
     if (storage() >= kHeap) destroy();
   }
 
-  Kind kind() const noexcept;
+  Kind kind() const noexcept {
+    switch (storage()) {
+      case kNull: return Kind::null;
+      case kBool: return Kind::boolean;
+      case kNumber: return Kind::number;
+      case kInline:
+      case kHeap:
+      case kShared: return Kind::string;
+      case kArray: return Kind::array;
+      case kObject: return Kind::object;
+    }
+    return Kind::null;
+  }
   bool is_null() const noexcept { return kind() == Kind::null; }
   bool is_bool() const noexcept { return kind() == Kind::boolean; }
   bool is_number() const noexcept { return kind() == Kind::number; }
@@ -82,7 +94,14 @@ class Value {
   // Accessors; calling one for another kind is a programming error.
   bool as_bool() const noexcept;
   double as_number() const noexcept;
-  std::string_view as_string() const noexcept;
+  std::string_view as_string() const noexcept {
+    switch (storage()) {
+      case kInline: return {reinterpret_cast<const char*>(raw_), extra()};
+      case kHeap: return {pointer<const char>(), heap_size()};
+      case kShared: return {pointer<const char>() + kSharedHeader, heap_size()};
+      default: return {};
+    }
+  }
   const Array& as_array() const noexcept;
   Array& as_array() noexcept;
   const Object& as_object() const noexcept;
@@ -105,10 +124,21 @@ class Value {
   Storage storage() const noexcept { return static_cast<Storage>(raw_[15] & 0x0f); }
   std::uint8_t extra() const noexcept { return raw_[15] >> 4; }
   void set_tag(Storage s, std::uint8_t extra) noexcept { raw_[15] = static_cast<unsigned char>(s | (extra << 4)); }
+  // A shared text's count of owners comes before its bytes.
+  static constexpr std::size_t kSharedHeader = 8;
+
   template <class P>
-  P* pointer() const noexcept;
+  P* pointer() const noexcept {
+    P* p = nullptr;
+    std::memcpy(&p, raw_, sizeof p);
+    return p;
+  }
   void set_pointer(const void* p) noexcept;
-  std::uint32_t heap_size() const noexcept;
+  std::uint32_t heap_size() const noexcept {
+    std::uint32_t size = 0;
+    std::memcpy(&size, raw_ + 8, sizeof size);
+    return size;
+  }
   void destroy() noexcept;
   void copy_from(const Value& other);
   // Deep trees are copied, compared and released with worklists rather
@@ -180,6 +210,7 @@ class Object {
     std::uint32_t capacity;
   };
   static constexpr std::uintptr_t kRecordBit = 1;
+  static constexpr std::size_t kSmallSort = 32;
 
   Block* block() const noexcept { return reinterpret_cast<Block*>(bits_ & ~kRecordBit); }
   Member* data() const noexcept;
