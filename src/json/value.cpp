@@ -406,6 +406,14 @@ void Object::assign(Member* first, Member* last) {
   if (!is_record()) sort_plain();
 }
 
+namespace {
+// Byte order of keys; most keys differ in their first byte.
+bool key_before(std::string_view a, std::string_view b) noexcept {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  return a < b;
+}
+}  // namespace
+
 void Object::sort_plain() {
   Member* first = begin();
   const std::size_t n = size();
@@ -420,7 +428,7 @@ void Object::sort_plain() {
     for (std::size_t i = 0; i < n; ++i) {
       keys[i] = first[i].key();
       std::size_t j = i;
-      while (j > 0 && keys[i] < keys[order[j - 1]]) {
+      while (j > 0 && key_before(keys[i], keys[order[j - 1]])) {
         order[j] = order[j - 1];
         --j;
       }
