@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -159,11 +160,25 @@ class Reader {
     skip_space();
     if (p_ == end_ || *p_ != ':') return false;
     ++p_;
-    members_.push_back(Member{Value(key), Value()});
+    members_.push_back(Member{key_value(key), Value()});
     return true;
   }
 
-  // Moved into an exactly sized list from the shared stack.
+  // Keys too long to sit inline repeat in every record of a list, so each
+  // is kept once and shared. The cache is small; a clash replaces the entry.
+  Value key_value(std::string_view key) {
+    if (key.size() <= Value::kInlineMax) return Value(key);
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, key.data(), sizeof head);
+    std::memcpy(&tail, key.data() + key.size() - sizeof tail, sizeof tail);
+    const std::uint64_t hash = head * 0x9e3779b97f4a7c15U ^ (tail + key.size()) * 0xc2b2ae3d27d4eb4fU;
+    Value& cached = key_cache_[hash >> (64 - kKeyCacheBits)];
+    if (cached.as_string() != key) cached = Value::shared_text(key);
+    return cached;
+  }
+
+  // Moved into exactly sized containers from the shared stacks.
   Value close_array(std::size_t base) {
     Array result;
     result.reserve(elements_.size() - base);
@@ -173,12 +188,9 @@ class Reader {
   }
 
   Value close_object(std::size_t base) {
-    std::vector<Member> result;
-    result.reserve(members_.size() - base);
-    for (std::size_t i = base; i < members_.size(); ++i) result.push_back(std::move(members_[i]));
-    members_.resize(base);
     Object obj;
-    obj.assign(std::move(result));
+    obj.assign(members_.data() + base, members_.data() + members_.size());
+    members_.resize(base);
     return Value(std::move(obj));
   }
 
@@ -344,6 +356,7 @@ class Reader {
   }
 
   static constexpr std::ptrdiff_t kProgressStep = 4 << 20;
+  static constexpr int kKeyCacheBits = 6;
 
   const char* begin_;
   const char* p_;
@@ -353,6 +366,7 @@ class Reader {
   std::string scratch_;
   std::vector<Value> elements_;
   std::vector<Member> members_;
+  std::array<Value, std::size_t{1} << kKeyCacheBits> key_cache_;
   std::string_view out_of_range_;
 };
 

@@ -6,8 +6,9 @@
 // order they arrived in. A record keeps its members in insertion order, for
 // structures whose field order is part of their written form.
 //
-// A Value is 16 bytes: short texts (up to 14 bytes) are stored inline, which
-// keeps large decoded documents compact.
+// A Value is 16 bytes: short texts (up to 14 bytes) are stored inline and an
+// object is one pointer to a single block of members, which keeps large
+// decoded documents compact.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +44,14 @@ class Value {
   Value(const char* s) : Value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
   Value(const std::string& s) : Value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
   Value(Array a);              // NOLINT(google-explicit-constructor)
-  Value(Object o);             // NOLINT(google-explicit-constructor)
+  Value(Object o) noexcept;    // NOLINT(google-explicit-constructor)
+
+  // A text whose bytes are shared, read-only, by all its copies: copying it
+  // costs a reference count rather than an allocation. For texts repeated
+  // many times over, such as the keys of the records in a long list.
+  static Value shared_text(std::string_view s);
+  // The longest text a Value holds without an allocation.
+  static constexpr std::size_t kInlineMax = 14;
 
   Value(const Value& other);
   Value(Value&& other) noexcept {
@@ -63,7 +71,19 @@ class Value {
     if (storage() >= kHeap) destroy();
   }
 
-  Kind kind() const noexcept;
+  Kind kind() const noexcept {
+    switch (storage()) {
+      case kNull: return Kind::null;
+      case kBool: return Kind::boolean;
+      case kNumber: return Kind::number;
+      case kInline:
+      case kHeap:
+      case kShared: return Kind::string;
+      case kArray: return Kind::array;
+      case kObject: return Kind::object;
+    }
+    return Kind::null;
+  }
   bool is_null() const noexcept { return kind() == Kind::null; }
   bool is_bool() const noexcept { return kind() == Kind::boolean; }
   bool is_number() const noexcept { return kind() == Kind::number; }
@@ -74,7 +94,14 @@ class Value {
   // Accessors; calling one for another kind is a programming error.
   bool as_bool() const noexcept;
   double as_number() const noexcept;
-  std::string_view as_string() const noexcept;
+  std::string_view as_string() const noexcept {
+    switch (storage()) {
+      case kInline: return {reinterpret_cast<const char*>(raw_), extra()};
+      case kHeap: return {pointer<const char>(), heap_size()};
+      case kShared: return {pointer<const char>() + kSharedHeader, heap_size()};
+      default: return {};
+    }
+  }
   const Array& as_array() const noexcept;
   Array& as_array() noexcept;
   const Object& as_object() const noexcept;
@@ -91,15 +118,27 @@ class Value {
  private:
   // Tag byte (the last of the 16): low 4 bits the storage kind, high 4 bits
   // the inline text length or the boolean.
-  enum Storage : std::uint8_t { kNull, kBool, kNumber, kInline, kHeap, kArray, kObject };
-  static constexpr std::size_t kInlineMax = 14;
+  // Every kind from kHeap on owns memory.
+  enum Storage : std::uint8_t { kNull, kBool, kNumber, kInline, kHeap, kArray, kObject, kShared };
 
   Storage storage() const noexcept { return static_cast<Storage>(raw_[15] & 0x0f); }
   std::uint8_t extra() const noexcept { return raw_[15] >> 4; }
   void set_tag(Storage s, std::uint8_t extra) noexcept { raw_[15] = static_cast<unsigned char>(s | (extra << 4)); }
+  // A shared text's count of owners comes before its bytes.
+  static constexpr std::size_t kSharedHeader = 8;
+
   template <class P>
-  P* pointer() const noexcept;
+  P* pointer() const noexcept {
+    P* p = nullptr;
+    std::memcpy(&p, raw_, sizeof p);
+    return p;
+  }
   void set_pointer(const void* p) noexcept;
+  std::uint32_t heap_size() const noexcept {
+    std::uint32_t size = 0;
+    std::memcpy(&size, raw_ + 8, sizeof size);
+    return size;
+  }
   void destroy() noexcept;
   void copy_from(const Value& other);
   // Deep trees are copied, compared and released with worklists rather
@@ -125,15 +164,20 @@ struct Member {
 
 class Object {
  public:
-  Object() = default;
+  Object() noexcept = default;
   Object(std::initializer_list<std::pair<std::string_view, Value>> members);
+  Object(const Object& other);
+  Object(Object&& other) noexcept : bits_(other.bits_) { other.bits_ &= kRecordBit; }
+  Object& operator=(const Object& other);
+  Object& operator=(Object&& other) noexcept;
+  ~Object() { release(); }
   // An object that keeps members in insertion order.
-  static Object record();
+  static Object record() noexcept;
   static Object record(std::initializer_list<std::pair<std::string_view, Value>> members);
 
-  bool is_record() const noexcept { return record_; }
-  std::size_t size() const noexcept { return members_.size(); }
-  bool empty() const noexcept { return members_.empty(); }
+  bool is_record() const noexcept { return (bits_ & kRecordBit) != 0; }
+  std::size_t size() const noexcept { return block() == nullptr ? 0 : block()->size; }
+  bool empty() const noexcept { return size() == 0; }
 
   // Sets `key`, replacing an existing member of that key.
   void set(std::string_view key, Value value);
@@ -143,21 +187,43 @@ class Object {
   Value* find(std::string_view key) noexcept;
   bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
 
-  std::vector<Member>::const_iterator begin() const noexcept { return members_.begin(); }
-  std::vector<Member>::const_iterator end() const noexcept { return members_.end(); }
-  std::vector<Member>::iterator begin() noexcept { return members_.begin(); }
-  std::vector<Member>::iterator end() noexcept { return members_.end(); }
+  const Member* begin() const noexcept { return data(); }
+  const Member* end() const noexcept { return data() + size(); }
+  Member* begin() noexcept { return data(); }
+  Member* end() noexcept { return data() + size(); }
 
   // Takes members in any order; for a plain object they are sorted and,
   // for repeated keys, the last one wins.
   void assign(std::vector<Member> members);
+  // The same, moving the members out of [first, last).
+  void assign(Member* first, Member* last);
 
   friend bool operator==(const Object& a, const Object& b);
 
  private:
   friend class Value;
-  std::vector<Member> members_;
-  bool record_ = false;
+  // One allocation holds the count, the room and then the members. The
+  // record flag rides in the pointer's lowest bit, so an empty object of
+  // either flavour allocates nothing.
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static constexpr std::uintptr_t kRecordBit = 1;
+  static constexpr std::size_t kSmallSort = 32;
+
+  Block* block() const noexcept { return reinterpret_cast<Block*>(bits_ & ~kRecordBit); }
+  Member* data() const noexcept;
+  void reserve(std::size_t capacity);
+  // Adds at the end without looking for the key; the room must be there.
+  void append(Member&& member) noexcept;
+  void insert_at(std::size_t index, Member&& member);
+  void sort_plain();
+  void release() noexcept;
+
+  std::uintptr_t bits_ = 0;
 };
+
+static_assert(sizeof(Object) == sizeof(void*));
 
 }  // namespace tarn::json
