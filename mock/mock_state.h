@@ -38,6 +38,9 @@ struct ScriptedResponse {
   int delay_ms = 0;     // wait before answering
   int body_pieces = 1;  // the body goes in this many pieces,
   int piece_delay_ms = 0;  // with this wait before each but the first
+  // Whether the body may be gzipped for a client that accepts it; a
+  // benchmark turns it off so that the mock's compression is not timed.
+  bool compress = true;
 };
 
 struct RecordedRequest {

@@ -57,8 +57,9 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
       if (script->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delay_ms));
       res.status = script->status;
       for (const auto& [name, value] : script->headers) res.set_header(name, value);
-      if (script->body_pieces > 1) {
-        // A slow body: the head at once, then the pieces one by one.
+      if (script->body_pieces > 1 || !script->compress) {
+        // A slow body: the head at once, then the pieces one by one. (A
+        // body of known length given piece by piece is never compressed.)
         auto body = std::make_shared<std::string>(script->body);
         const std::size_t piece = (body->size() + static_cast<std::size_t>(script->body_pieces) - 1) /
                                   static_cast<std::size_t>(script->body_pieces);
