@@ -30,7 +30,8 @@ Value::Value(double n) noexcept {
 
 Value::Value(std::string_view s) {
   if (s.size() <= kInlineMax) {
-    std::memcpy(raw_, s.data(), s.size());
+    // An empty view may carry no address at all, which memcpy must not see.
+    if (!s.empty()) std::memcpy(raw_, s.data(), s.size());
     set_tag(kInline, static_cast<std::uint8_t>(s.size()));
     return;
   }
