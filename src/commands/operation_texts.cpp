@@ -1,20 +1,17 @@
 #include "commands/operation_texts.h"
 
-#include <algorithm>
 #include <optional>
 
-#include "catalog/names.h"
+#include "catalog/records.h"
 
 namespace tarn::commands {
 
+// The texts are in catalog order, as the records are, so the record's
+// position found by the catalog index is the texts' position too.
 std::optional<OperationTexts> find_operation_texts(std::string_view text) {
-  std::optional<std::string_view> id = catalog::find_operation_id(text);
-  if (!id) return std::nullopt;
-  const OperationTextList texts = operation_texts();
-  auto it = std::lower_bound(texts.begin(), texts.end(), *id,
-                             [](const OperationTexts& t, std::string_view wanted) { return t.id < wanted; });
-  if (it == texts.end() || (*it).id != *id) return std::nullopt;
-  return *it;
+  std::optional<std::size_t> position = catalog::find_record(text);
+  if (!position) return std::nullopt;
+  return operation_texts()[*position];
 }
 
 }  // namespace tarn::commands
