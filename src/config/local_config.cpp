@@ -74,12 +74,10 @@ Result<LocalConfig> LocalConfig::from_json(const json::Value& value) {
 Result<LocalConfig> load_local_config(const Environment& env) {
   auto path = config_path(env);
   if (!path) return path.error();
-  auto bytes = read_file(*path);
-  if (!bytes) {
-    if (bytes.error().is(ErrorKind::NotExist)) return LocalConfig{};
-    return bytes.error();
-  }
-  auto value = json::parse(*bytes);
+  auto bytes = read_file_if_present(*path);
+  if (!bytes) return bytes.error();
+  if (!*bytes) return LocalConfig{};
+  auto value = json::parse(**bytes);
   if (!value) return value.error().wrap("read config");
   auto config = LocalConfig::from_json(*value);
   if (!config) return config.error().wrap("read config");

@@ -40,12 +40,10 @@ Result<std::string> CredentialsFile::path() const {
 Result<CredentialMap> CredentialsFile::load_map() const {
   auto file = path();
   if (!file) return file.error();
-  auto bytes = read_file(*file);
-  if (!bytes) {
-    if (bytes.error().is(ErrorKind::NotExist)) return CredentialMap{};
-    return bytes.error();
-  }
-  auto value = json::parse(*bytes);
+  auto bytes = read_file_if_present(*file);
+  if (!bytes) return bytes.error();
+  if (!*bytes) return CredentialMap{};
+  auto value = json::parse(**bytes);
   if (!value) return value.error();
   CredentialMap map;
   if (value->is_null()) return map;

@@ -9,6 +9,15 @@ namespace tarn::runner {
 
 namespace {
 
+// Whether `n` has no fractional part, as trunc(n) == n, without a call into
+// libm (which checking an input would otherwise open): every double of
+// magnitude 2^53 or more is whole, and below that the cast is exact.
+bool is_whole(double n) {
+  if (std::isnan(n)) return false;
+  if (!(std::fabs(n) < 0x1p53)) return true;
+  return static_cast<double>(static_cast<long long>(n)) == n;
+}
+
 Error invalid(std::string message) { return command_error("invalid_input", std::move(message)); }
 
 Error must_be(std::string_view path, std::string_view what) {
@@ -28,8 +37,7 @@ Error check_type(const json::Value& value, const json::Object& schema, std::stri
     if (!value.is_number()) return must_be(path, "a number");
   } else if (t == "integer") {
     if (!value.is_number()) return must_be(path, "a number");
-    double n = value.as_number();
-    if (std::trunc(n) != n) return must_be(path, "an integer");
+    if (!is_whole(value.as_number())) return must_be(path, "an integer");
   } else if (t == "array") {
     if (!value.is_array()) return must_be(path, "an array");
     const json::Value* items = schema.find("items");

@@ -44,6 +44,12 @@ TEST(ValidateInput, Messages) {
       {R"({"platform":5,"title":"t"})", "platform must be a string"},
       {R"({"platform":"x","title":"t","count":"3"})", "count must be a number"},
       {R"({"platform":"x","title":"t","count":1.5})", "count must be an integer"},
+      // Whole numbers of any size and sign pass; a fraction of either sign does not.
+      {R"({"platform":"x","title":"t","count":-3})", ""},
+      {R"({"platform":"x","title":"t","count":9007199254740993})", ""},
+      {R"({"platform":"x","title":"t","count":1e300})", ""},
+      {R"({"platform":"x","title":"t","count":-0.5})", "count must be an integer"},
+      {R"({"platform":"x","title":"t","count":4503599627370495.5})", "count must be an integer"},
       {R"({"platform":"x","title":"t","ratio":true})", "ratio must be a number"},
       {R"({"platform":"x","title":"t","draft":"yes"})", "draft must be a boolean"},
       {R"({"platform":"x","title":"t","tags":"a"})", "tags must be an array"},

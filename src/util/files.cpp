@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "util/random.h"
@@ -18,14 +19,29 @@ std::string join_path(std::string_view dir, std::string_view name) {
 }
 
 Result<std::string> read_file(const std::string& path) {
+  auto bytes = read_file_if_present(path);
+  if (!bytes) return bytes.error();
+  if (!*bytes) return Error::system("open", path, ENOENT);
+  return std::move(**bytes);
+}
+
+Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::system("open", path, errno);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return Error::system("open", path, errno);
+  }
+  // Read straight into the result: a regular file's size is known, and
+  // anything else grows the text as it comes. (A buffer on the stack would
+  // cost a fresh stack page on every start, for the absent config file.)
   std::string out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
+  std::size_t room = 4096;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) room = static_cast<std::size_t>(st.st_size) + 1;
+  std::size_t used = 0;
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (out.size() - used == 0) out.resize(std::max(room, out.size() * 2));
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int saved = errno;
@@ -33,10 +49,11 @@ Result<std::string> read_file(const std::string& path) {
       return Error::system("read", path, saved);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  out.resize(used);
   ::close(fd);
-  return out;
+  return std::optional<std::string>(std::move(out));
 }
 
 Error write_all(int fd, std::string_view bytes, std::string_view path) {

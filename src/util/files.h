@@ -2,6 +2,7 @@
 // replaced atomically, user output files are always created new.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace tarn {
 
 // Reads a whole file. A missing file is an error of kind NotExist.
 Result<std::string> read_file(const std::string& path);
+
+// Reads a whole file, or nothing when there is no file at `path`: for files
+// that are optional, without composing an error nobody reads.
+Result<std::optional<std::string>> read_file_if_present(const std::string& path);
 
 // Creates `dir` and its parents with mode 0700 where missing, then sets the
 // mode of `dir` itself to 0700.

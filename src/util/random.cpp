@@ -4,7 +4,6 @@
 #include <sys/random.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tarn {
 
@@ -43,9 +42,16 @@ std::string new_uuid_v4() {
   fill_random(b, sizeof b);
   b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-  char out[37];
-  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  // Written by hand: formatting through printf would bring its code into
+  // every process's start.
+  auto hex = [](unsigned nibble) { return static_cast<char>(nibble < 10 ? '0' + nibble : 'a' + nibble - 10); };
+  std::string out;
+  out.reserve(36);
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += hex(b[i] >> 4u);
+    out += hex(b[i] & 0x0fu);
+  }
   return out;
 }
 
