@@ -3,6 +3,8 @@
 // long double conversions (which the program never makes) need them, and
 // mapping and relocating libm cost every process about a tenth of its start.
 // The library's own definitions are used, so every result is libm's exactly.
+// A call to any other libm function links libm back into every process
+// (nothing fails, start-up just slows): give it a forwarder here.
 #include <cfenv>
 #include <cmath>
 
