@@ -1,7 +1,6 @@
 #include "util/calendar_date.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace tarn {
 

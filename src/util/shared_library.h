@@ -28,9 +28,6 @@ void* library_symbol_or_exit(void* library, const char* soname, const char* name
 // Inside a forwarding definition of a library function `name`: declares
 // `real`, the library's own definition, in a file that opened its library
 // with TARN_ON_DEMAND_LIBRARY.
-#define TARN_FORWARD(name) TARN_FORWARD_TO(on_demand_library, kSoname, name)
-
-// Inside a forwarding definition of a library function `name`: declares
-// `real`, the library's own definition.
-#define TARN_FORWARD_TO(library_fn, soname, name) \
-  static const auto real = reinterpret_cast<decltype(&::name)>(::tarn::library_symbol_or_exit(library_fn(), soname, #name))
+#define TARN_FORWARD(name)                                          \
+  static const auto real = reinterpret_cast<decltype(&::name)>(    \
+      ::tarn::library_symbol_or_exit(on_demand_library(), kSoname, #name))
