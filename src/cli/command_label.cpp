@@ -10,11 +10,8 @@ namespace {
 // begins with them, else 0. Every run compares against every name, so
 // nothing is allocated.
 std::size_t prefix_words(const std::vector<std::string>& words, std::string_view text) {
-  // Most names differ in their first word: turn those away before splitting.
-  if (words.empty() || (!text.empty() && !words[0].empty() && text[0] != words[0][0]) || !text.starts_with(words[0]) ||
-      (text.size() > words[0].size() && text[words[0].size()] != ' ')) {
-    return 0;
-  }
+  // Most names differ in their first letter: turn those away before splitting.
+  if (words.empty() || (!text.empty() && !words[0].empty() && text[0] != words[0][0])) return 0;
   std::size_t count = 0;
   while (true) {
     const std::size_t blank = text.find(' ');
