@@ -204,24 +204,41 @@ class Reader {
   bool ok_ = true;
 };
 
+// Every field the form stores, in its order, handed to `visit`; the
+// validation note comes after them (see encode_record).
+template <class Record, class Visit>
+void each_field(Record& op, Visit&& visit) {
+  visit(op.id);
+  visit(op.command);
+  visit(op.description);
+  visit(op.aliases);
+  visit(op.method);
+  visit(op.path);
+  visit(op.project);
+  visit(op.effect);
+  visit(op.query);
+  visit(op.input);
+  visit(op.form);
+  visit(op.defaults);
+  visit(op.source);
+  visit(op.idempotency);
+}
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+
 }  // namespace
 
 std::string encode_record(const Operation& op) {
   std::string out;
-  put_text(out, op.id);
-  put_text(out, op.command);
-  put_text(out, op.description);
-  put_list(out, op.aliases);
-  put_text(out, op.method);
-  put_text(out, op.path);
-  out += op.project ? 't' : 'f';
-  put_text(out, op.effect);
-  put_list(out, op.query);
-  put_object(out, op.input);
-  put_list(out, op.form);
-  put_object(out, op.defaults);
-  put_text(out, op.source);
-  out += op.idempotency ? 't' : 'f';
+  each_field(op, Overloaded{
+                     [&](const std::string& text) { put_text(out, text); },
+                     [&](const std::vector<std::string>& items) { put_list(out, items); },
+                     [&](bool flag) { out += flag ? 't' : 'f'; },
+                     [&](const json::Object& object) { put_object(out, object); },
+                 });
   if (op.validation == kValidationNote) {
     out += '=';
   } else {
@@ -233,20 +250,12 @@ std::string encode_record(const Operation& op) {
 std::optional<Operation> decode_record(std::string_view text) {
   Reader in(text);
   Operation op;
-  op.id = in.text();
-  op.command = in.text();
-  op.description = in.text();
-  op.aliases = in.list();
-  op.method = in.text();
-  op.path = in.text();
-  op.project = in.flag();
-  op.effect = in.text();
-  op.query = in.list();
-  op.input = in.object();
-  op.form = in.list();
-  op.defaults = in.object();
-  op.source = in.text();
-  op.idempotency = in.flag();
+  each_field(op, Overloaded{
+                     [&](std::string& field) { field = in.text(); },
+                     [&](std::vector<std::string>& items) { items = in.list(); },
+                     [&](bool& flag) { flag = in.flag(); },
+                     [&](json::Object& object) { object = in.object(); },
+                 });
   if (!in.accept('=')) op.validation = in.text();
   if (!in.done()) return std::nullopt;
   return op;
