@@ -3,6 +3,7 @@
 #include <charconv>
 #include <set>
 
+#include "json/document_writer.h"
 #include "json/encode.h"
 #include "util/files.h"
 #include "util/quote.h"
@@ -11,7 +12,7 @@
 
 namespace tarn::cli {
 
-Error write_json(Writer& out, const json::Value& value) { return json::write_encoded(out, value, {true, false, true}); }
+Error write_json(Writer& out, const json::Value& value) { return json::write_document(out, value, {true, false, true}); }
 
 namespace {
 
@@ -235,7 +236,7 @@ Error ShapedOutput::write(Writer& out) const {
     case Format::json:
       break;
   }
-  return json::write_encoded(out, *value_, {true, true, true});
+  return json::write_document(out, *value_, {true, true, true});
 }
 
 Error save_output(const std::string& path, std::string_view bytes) { return create_new_file(path, bytes); }

@@ -1,15 +1,12 @@
 #include "mcp/catalog_tools.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "catalog/catalog.h"
 #include "json/encode.h"
+#include "mcp/catalog_arguments.h"
 #include "mcp/guards.h"
-#include "util/environment.h"
-#include "util/files.h"
+#include "runner/run_operation.h"
 #include "util/quote.h"
 #include "util/strings.h"
 
@@ -44,8 +41,7 @@ CommandError unknown_operation(const std::string& text) {
 json::Value annotations_of(const catalog::Operation& op) { return effect_annotations(op.effect, op.idempotency); }
 
 json::Value structured(json::Value document) {
-  json::Value result = tool_result(CliOutcome{true, json::indented(document), {}, {}});
-  return result;
+  return tool_result(CliOutcome{true, json::encode(document), {}, {}});
 }
 
 Tool search_tool() {
@@ -130,38 +126,6 @@ Tool describe_tool(const ServerOptions& options) {
   return tool;
 }
 
-// A private file holding the request body for the runner's --input, gone
-// when the call ends.
-class BodyFile {
- public:
-  Error create(const std::string& text) {
-    std::string base = SystemEnvironment().value("TMPDIR");
-    if (base.empty()) base = "/tmp";
-    std::string pattern = join_path(base, "tarn-mcp-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) return Error::system("mkdtemp", pattern, errno);
-    dir_ = pattern;
-    path_ = join_path(dir_, "body.json");
-    return create_new_file(path_, text);
-  }
-  const std::string& path() const { return path_; }
-  ~BodyFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    if (!dir_.empty()) ::rmdir(dir_.c_str());
-  }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
-void append_query(std::vector<std::string>& words, std::string_view name, const json::Value& value) {
-  if (value.is_array()) {
-    for (const json::Value& item : value.as_array()) append_query(words, name, item);
-    return;
-  }
-  words.push_back("--query=" + std::string(name) + "=" + argument_text(value));
-}
-
 Tool call_tool(const ServerOptions& options) {
   Tool tool;
   tool.name = "catalog_call";
@@ -205,35 +169,16 @@ Tool call_tool(const ServerOptions& options) {
               json::Object{{"needs", refusal->needs}, {"effect", op->effect}, {"operation", op->id}})));
     }
 
-    std::vector<std::string> words{op->id};
-    if (const json::Value* path = arguments.find("path")) {
-      for (const json::Member& m : path->as_object()) {
-        std::string name(m.key());
-        std::replace(name.begin(), name.end(), '_', '-');
-        words.push_back("--" + name + "=" + argument_text(m.value));
-      }
-    }
-    if (const json::Value* query = arguments.find("query")) {
-      for (const json::Member& m : query->as_object()) append_query(words, m.key(), m.value);
-    }
-    BodyFile body;
-    if (const json::Value* fields = arguments.find("body"); fields != nullptr && !fields->as_object().empty()) {
-      if (auto e = body.create(json::compact(*fields))) {
-        return error_result(invalid_arguments("cannot stage the request body: " + e.message()));
-      }
-      words.push_back("--input=" + body.path());
-    }
-    if (std::string project = string_argument(arguments, "project"); !project.empty()) {
-      words.push_back("--project=" + project);
-    }
-    if (!request.idempotency_key.empty()) words.push_back("--idempotency-key=" + request.idempotency_key);
-    if (std::string fields = string_argument(arguments, "fields"); !fields.empty()) words.push_back("--fields=" + fields);
-    if (request.dry_run) words.push_back("--dry-run");
-    if (bool_argument(arguments, "all")) {
-      words.push_back("--all");
-      env.progress("gathering every page of " + op->id);
-    }
-    return tool_result(env.run(env.ctx, words));
+    auto decoded = decode_catalog_arguments(*op, arguments);
+    if (!decoded) return error_result(invalid_arguments(decoded.error().message()));
+    if (decoded->invocation.all) env.progress("gathering every page of " + op->id);
+    // The runner's own code, with the service seeing the operation's command.
+    const catalog::Operation& operation = *op;
+    return tool_result(env.run_app(split(operation.command, " "), [&](cli::App& app) -> Error {
+      auto invocation = runner::complete_invocation(app, operation, std::move(decoded->invocation), decoded->project);
+      if (!invocation) return invocation.error();
+      return runner::run_invocation(app, env.ctx, operation, *invocation);
+    }));
   };
   return tool;
 }

@@ -1,6 +1,7 @@
 #include "mcp/cli_runner.h"
 
 #include "client/command_error.h"
+#include "json/encode.h"
 #include "json/parse.h"
 #include "util/strings.h"
 
@@ -19,7 +20,18 @@ std::string without_final_newline(std::string text) {
   return text;
 }
 
+// Compact text: indentation grows with the square of the nesting.
+json::Value document_result(const json::Value& document) {
+  json::Object result = json::Object::record({{"content", text_content(json::encode(document))}});
+  // Structured content must be an object; other documents stay text only.
+  if (document.is_object()) result.set("structuredContent", document);
+  result.set("isError", false);
+  return result;
+}
+
 }  // namespace
+
+std::string CliOutcome::text() const { return document ? json::indented(*document) : out; }
 
 CliOutcome failed_outcome(const CommandError& error) {
   CliOutcome outcome;
@@ -37,12 +49,10 @@ json::Value tool_result(const CliOutcome& outcome) {
     result.set("isError", true);
     return result;
   }
+  if (outcome.document) return document_result(*outcome.document);
   std::string text = without_final_newline(outcome.out);
+  if (auto parsed = json::parse(text)) return document_result(*parsed);
   json::Object result = json::Object::record({{"content", text_content(text)}});
-  // Structured content must be an object; other documents stay text only.
-  if (auto parsed = json::parse(text); parsed && parsed->is_object()) {
-    result.set("structuredContent", std::move(*parsed));
-  }
   result.set("isError", false);
   return result;
 }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "client/command_error.h"
 #include "json/value.h"
 #include "util/context.h"
@@ -17,12 +19,24 @@ namespace tarn::mcp {
 
 struct CliOutcome {
   bool ok = true;
-  std::string out;       // what the command wrote to standard output
+  std::string out;       // what the command wrote to standard output, unless it was one document
   std::string err;       // what it wrote to standard error (usage texts)
   std::string envelope;  // the error envelope line, without its newline, when !ok
+  std::optional<json::Value> document;  // the one document the command wrote, as a value
+
+  // The output as text: the document encoded as the command line prints it, or `out`.
+  std::string text() const;
 };
 
 using CliRunner = std::function<CliOutcome(const ContextPtr& ctx, const std::vector<std::string>& words)>;
+
+// Work done with an App of its own, for tools that call a command's code
+// directly instead of handing it words.
+using AppWork = std::function<Error(cli::App& app)>;
+// Builds an App for one call as a run of the command line would, sending
+// `label_words` as the command label, and runs `work` with it; what `work`
+// writes, or the error it returns, is the outcome.
+using AppRunner = std::function<CliOutcome(const std::vector<std::string>& label_words, const AppWork& work)>;
 
 // Reports progress of one call; a no-op unless the client asked for it.
 using ProgressFn = std::function<void(const std::string& message)>;

@@ -116,7 +116,7 @@ std::optional<json::Value> read_resource(const std::string& uri, const CliRunner
       *failure = outcome.envelope;
       return json::Value();
     }
-    return text_contents(uri, "application/json", outcome.out);
+    return text_contents(uri, "application/json", outcome.text());
   }
   return std::nullopt;
 }

@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "json/encode.h"
 #include "mcp/catalog_tools.h"
@@ -85,15 +87,25 @@ std::vector<Tool> offered_tools(const ServerOptions& options) {
   return tools;
 }
 
-Server::Server(ServerOptions options, CliRunner run, Writer& out, std::string version, ContextPtr ctx)
+Server::Server(ServerOptions options, CliRunner run, AppRunner run_app, Writer& out, std::string version,
+               ContextPtr ctx)
     : options_(std::move(options)),
       run_(std::move(run)),
+      run_app_(std::move(run_app)),
       out_(out),
       version_(std::move(version)),
       ctx_(std::move(ctx)),
       tools_(offered_tools(options_)) {}
 
-Server::~Server() { wait_idle(); }
+Server::~Server() {
+  wait_idle();
+  {
+    std::lock_guard<std::mutex> lock(calls_mutex_);
+    stopping_ = true;
+  }
+  calls_changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
 
 void Server::send(const std::string& line) {
   std::lock_guard<std::mutex> lock(out_mutex_);
@@ -250,11 +262,19 @@ void Server::handle_notification(const Message& message) {
   if (message.method != "notifications/cancelled") return;  // initialized, progress, roots: nothing to do
   const json::Value* id = message.params.is_object() ? message.params.find("requestId") : nullptr;
   if (id == nullptr) return;
+  const std::string key = json::encode(*id);
   std::lock_guard<std::mutex> lock(calls_mutex_);
-  auto found = calls_.find(json::encode(*id));
+  auto found = calls_.find(key);
   if (found == calls_.end()) return;  // finished already, or never known
   found->second->cancelled = true;
   found->second->ctx->cancel();
+  // A call still waiting for a worker gives up its place at once.
+  auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& job) { return job.key == key; });
+  if (waiting != waiting_.end()) {
+    waiting_.erase(waiting);
+    calls_.erase(found);
+    calls_changed_.notify_all();
+  }
 }
 
 ProgressFn Server::progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step) {
@@ -285,83 +305,118 @@ json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
   json::Value result;
   {
     Heartbeat heartbeat(request.progress_token.is_null() ? ProgressFn() : progress);
-    ToolEnv env{run_, options_, ctx, progress, chart_lock_};
+    ToolEnv env{run_, run_app_, options_, ctx, progress, chart_lock_};
     result = tool->call(env, arguments);
   }
   progress("finished " + name);
   return result;
 }
 
+namespace {
+
+// A result over kMaxResultBytes is replaced by an error that says so.
+json::Value bounded_result(json::Value result) {
+  const std::size_t size = json::encode(result).size();
+  if (size <= kMaxResultBytes) return result;
+  return error_result(CommandError(
+      "result_too_large", "the result is " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(kMaxResultBytes) +
+                              " bytes one answer may carry; ask for less: select fields, a shorter date range, "
+                              "fewer rows, or leave out all"));
+}
+
+}  // namespace
+
 void Server::start_worker(Request request) {
   std::string key = json::encode(request.id);
   auto call = std::make_shared<Call>();
   call->ctx = Context::with_cancel(ctx_);
-  {
-    std::lock_guard<std::mutex> lock(calls_mutex_);
-    if (calls_.count(key) > 0) {
-      return fail(request.id, kInvalidRequest, "request id " + key + " is already in use by a running request");
-    }
-    calls_[key] = call;
+  std::unique_lock<std::mutex> lock(calls_mutex_);
+  if (calls_.count(key) > 0) {
+    lock.unlock();
+    return fail(request.id, kInvalidRequest, "request id " + key + " is already in use by a running request");
   }
-  reap_finished();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, request = std::move(request), call, key, done] {
-    json::Value result;
-    std::optional<RpcError> error;
-    if (request.method == "tools/call") {
-      result = run_tool(request, call->ctx);
-    } else {
-      std::string uri(request.params.find("uri")->as_string());
-      std::string failure;
-      auto read = read_resource(uri, run_, call->ctx, &failure);
-      if (!read) {
-        error = RpcError{request.stateless ? kInvalidParams : kResourceNotFound, "resource not found: " + uri,
-                         json::Object{{"uri", uri}}};
-      } else if (!failure.empty()) {
-        error = RpcError{kInternalError, "reading " + uri + " failed", json::Value(failure)};
-      } else {
-        result = std::move(*read);
+  if (calls_.size() >= kMaxRunningCalls + kMaxWaitingCalls) {
+    lock.unlock();
+    return fail(request.id, kServerBusy,
+                "server busy: " + std::to_string(kMaxRunningCalls) + " calls are running and " +
+                    std::to_string(kMaxWaitingCalls) + " waiting; send this call again once one has finished",
+                json::Object::record({{"running", kMaxRunningCalls}, {"waiting", kMaxWaitingCalls}}));
+  }
+  // A worker of its own unless one is free to take it.
+  const std::size_t free_workers = workers_.size() - running_;
+  if (waiting_.size() >= free_workers && workers_.size() < kMaxRunningCalls) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error& e) {
+      // Out of threads or memory: the call waits for a running worker, or
+      // is refused when there is none.
+      if (workers_.empty()) {
+        lock.unlock();
+        return fail(request.id, kServerBusy, std::string("cannot start a worker for this call: ") + e.what());
       }
     }
-    {
-      std::lock_guard<std::mutex> lock(calls_mutex_);
-      calls_.erase(key);
-    }
-    // A cancelled request gets no answer: the client has stopped waiting.
-    if (!call->cancelled) {
-      if (error) {
-        send(encode_error(request.id, *error));
-      } else {
-        // A resource may change with every read (the context document).
-        respond(request, std::move(result), request.method == "resources/read" ? 0 : -1);
-      }
-    }
-    *done = true;
-    calls_done_.notify_all();
-  });
-  std::lock_guard<std::mutex> lock(calls_mutex_);
-  workers_.push_back(Worker{std::move(thread), done});
+  }
+  calls_[key] = call;
+  waiting_.push_back(Job{std::move(request), std::move(call), std::move(key)});
+  lock.unlock();
+  calls_changed_.notify_all();
 }
 
-void Server::reap_finished() {
-  std::lock_guard<std::mutex> lock(calls_mutex_);
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (*it->done) {
-      it->thread.join();
-      it = workers_.erase(it);
+void Server::work() {
+  std::unique_lock<std::mutex> lock(calls_mutex_);
+  while (true) {
+    calls_changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++running_;
+    lock.unlock();
+    run_call(job);
+    lock.lock();
+    --running_;
+    calls_changed_.notify_all();
+  }
+}
+
+void Server::run_call(const Job& job) {
+  const Request& request = job.request;
+  json::Value result;
+  std::optional<RpcError> error;
+  if (job.call->cancelled) {
+    // Cancelled while it waited: nothing to run.
+  } else if (request.method == "tools/call") {
+    result = bounded_result(run_tool(request, job.call->ctx));
+  } else {
+    std::string uri(request.params.find("uri")->as_string());
+    std::string failure;
+    auto read = read_resource(uri, run_, job.call->ctx, &failure);
+    if (!read) {
+      error = RpcError{request.stateless ? kInvalidParams : kResourceNotFound, "resource not found: " + uri,
+                       json::Object{{"uri", uri}}};
+    } else if (!failure.empty()) {
+      error = RpcError{kInternalError, "reading " + uri + " failed", json::Value(failure)};
     } else {
-      ++it;
+      result = std::move(*read);
     }
+  }
+  {
+    std::lock_guard<std::mutex> lock(calls_mutex_);
+    calls_.erase(job.key);
+  }
+  // A cancelled request gets no answer: the client has stopped waiting.
+  if (job.call->cancelled) return;
+  if (error) {
+    send(encode_error(request.id, *error));
+  } else {
+    // A resource may change with every read (the context document).
+    respond(request, std::move(result), request.method == "resources/read" ? 0 : -1);
   }
 }
 
 void Server::wait_idle() {
-  std::list<Worker> workers;
-  {
-    std::lock_guard<std::mutex> lock(calls_mutex_);
-    workers.swap(workers_);
-  }
-  for (Worker& w : workers) w.thread.join();
+  std::unique_lock<std::mutex> lock(calls_mutex_);
+  calls_changed_.wait(lock, [this] { return waiting_.empty() && running_ == 0; });
 }
 
 Error Server::serve(int fd) {

@@ -12,7 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,10 +36,18 @@ inline constexpr std::string_view kHandshakeRevision = "2025-11-25";
 
 // The longest message line accepted.
 inline constexpr std::size_t kMaxLineBytes = 16 * 1024 * 1024;
+// Calls that run at once; later ones wait their turn in a queue of bounded
+// length, and a call beyond that is answered at once with kServerBusy.
+inline constexpr std::size_t kMaxRunningCalls = 8;
+inline constexpr std::size_t kMaxWaitingCalls = 64;
+inline constexpr int kServerBusy = -32000;
+// The largest tool result sent; a larger one is replaced by an error that
+// says how large it was and how to ask for less.
+inline constexpr std::size_t kMaxResultBytes = 4 * 1024 * 1024;
 
 class Server {
  public:
-  Server(ServerOptions options, CliRunner run, Writer& out, std::string version, ContextPtr ctx);
+  Server(ServerOptions options, CliRunner run, AppRunner run_app, Writer& out, std::string version, ContextPtr ctx);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -67,6 +75,12 @@ class Server {
     bool stateless = false;
     json::Value progress_token;  // null: the client asked for none
   };
+  // A call accepted for a worker, by its encoded request id.
+  struct Job {
+    Request request;
+    std::shared_ptr<Call> call;
+    std::string key;
+  };
 
   void send(const std::string& line);
   // `ttl_ms` >= 0 marks a cacheable result of the stateless revision.
@@ -74,16 +88,19 @@ class Server {
   void fail(const json::Value& id, int code, std::string message, json::Value data = nullptr);
   void handle_request(Request request);
   void handle_notification(const Message& message);
+  // Queues a call for the workers, or answers it with kServerBusy.
   void start_worker(Request request);
+  void run_call(const Job& job);
+  void work();
   json::Value run_tool(const Request& request, const ContextPtr& ctx);
   json::Value initialize_result(const json::Object& params) const;
   json::Value capabilities() const;
   json::Value server_info() const;
   ProgressFn progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step);
-  void reap_finished();
 
   ServerOptions options_;
   CliRunner run_;
+  AppRunner run_app_;
   Writer& out_;
   std::string version_;
   ContextPtr ctx_;
@@ -94,13 +111,12 @@ class Server {
   bool initialized_ = false;  // only touched by the reading thread
 
   std::mutex calls_mutex_;
-  std::condition_variable calls_done_;
-  std::map<std::string, std::shared_ptr<Call>> calls_;  // by encoded request id
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::list<Worker> workers_;
+  std::condition_variable calls_changed_;  // a call was queued or finished, or the server stops
+  std::map<std::string, std::shared_ptr<Call>> calls_;  // running or waiting, by encoded request id
+  std::deque<Job> waiting_;  // calls not yet taken by a worker
+  std::size_t running_ = 0;  // calls a worker is running
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;  // at most kMaxRunningCalls, started as calls arrive
 };
 
 // Every tool of the offered toolsets, in listing order.

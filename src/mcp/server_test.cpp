@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <condition_variable>
 #include <thread>
 
 #include "catalog/catalog.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "testing/command_fixture.h"
 #include "util/files.h"
+#include "util/quote.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -19,9 +23,27 @@ constexpr const char* kInitialize =
 constexpr const char* kStatelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
 
-// A server whose commands are answered by `answer` instead of the dispatcher.
+// A server whose commands are answered by `answer` instead of the
+// dispatcher, and whose direct calls run against a test App (a scripted
+// service, the project "my-game" selected).
 struct Harness {
-  explicit Harness(ServerOptions options = {}) : server(std::move(options), runner(), out, "test", Context::background()) {}
+  explicit Harness(ServerOptions options = {})
+      : server(std::move(options), runner(), app_runner(), out, "test", Context::background()) {}
+
+  AppRunner app_runner() {
+    return [this](const std::vector<std::string>& label_words, const AppWork& work) {
+      testing::CommandFixture fixture;
+      fixture.select_project("my-game");
+      Error error = work(fixture.app);
+      std::lock_guard<std::mutex> lock(mutex);
+      labels.push_back(label_words);
+      requests_sent += fixture.transport.requests().size();
+      CliOutcome outcome;
+      if (error) outcome = failed_outcome(reported_error(error));
+      outcome.out = fixture.out.text();
+      return outcome;
+    };
+  }
 
   CliRunner runner() {
     return [this](const ContextPtr& ctx, const std::vector<std::string>& words) {
@@ -60,6 +82,8 @@ struct Harness {
       [](const ContextPtr&, const std::vector<std::string>&) { return CliOutcome{true, "{\"contract\":\"x\"}\n", {}, {}}; };
   std::mutex mutex;
   std::vector<std::vector<std::string>> calls;
+  std::vector<std::vector<std::string>> labels;  // of the direct calls
+  std::size_t requests_sent = 0;                 // by the direct calls
   StringWriter out;
   Server server;
 };
@@ -250,11 +274,45 @@ const catalog::Operation* first_operation(std::string_view effect, bool idempote
   return nullptr;
 }
 
-TEST(McpServer, CatalogCallsPassTheGuardsAndBuildTheRunnerWords) {
+// No tool takes an argument that would become one of the options that read
+// or write local files; the server offers no way to allow them.
+TEST(McpServer, NoToolTakesAFileOption) {
+  ServerOptions everything;
+  everything.allow_writes = true;
+  everything.allow_external = true;
+  for (const Tool& tool : offered_tools(everything)) {
+    for (const json::Member& property : tool.input_schema.find("properties")->as_object()) {
+      for (std::string_view file_option : {"input", "output", "upload", "file", "file_field", "file-field"}) {
+        EXPECT_NE(property.key(), file_option) << tool.name;
+      }
+    }
+  }
+}
+
+const catalog::Operation* find_operation(const std::function<bool(const catalog::Operation&)>& wanted) {
+  static const std::vector<catalog::Operation> all = catalog::All();
+  for (const catalog::Operation& op : all) {
+    if (wanted(op)) return &op;
+  }
+  return nullptr;
+}
+
+std::string first_path_parameter(const catalog::Operation& op) {
+  std::string name = op.path.substr(op.path.find('{') + 1);
+  return name.substr(0, name.find('}'));
+}
+
+json::Value structured_of(Harness& h, int id) {
+  const json::Value answer = h.answer_to(id);
+  const json::Value* result = answer.find("result");
+  return result != nullptr && result->find("structuredContent") != nullptr ? *result->find("structuredContent")
+                                                                          : json::Value();
+}
+
+TEST(McpServer, CatalogCallsPassTheGuardsAndRunTheRunnerDirectly) {
   const catalog::Operation* write = first_operation("write", true);
   ASSERT_NE(write, nullptr);
-  std::string path_name = write->path.substr(write->path.find('{') + 1);
-  path_name = path_name.substr(0, path_name.find('}'));
+  const std::string path_name = first_path_parameter(*write);
 
   Harness read_only;
   read_only.server.handle_line(kInitialize);
@@ -263,38 +321,154 @@ TEST(McpServer, CatalogCallsPassTheGuardsAndBuildTheRunnerWords) {
   EXPECT_TRUE(refused.find("isError")->as_bool());
   EXPECT_EQ(refused.find("structuredContent")->find("error")->find("details")->find("needs")->as_string(),
             "--allow-writes");
-  EXPECT_TRUE(read_only.calls.empty());
+  EXPECT_TRUE(read_only.labels.empty());
 
   ServerOptions writes;
   writes.allow_writes = true;
   Harness h(writes);
-  std::string body_seen;
-  h.answer = [&](const ContextPtr&, const std::vector<std::string>& words) {
-    for (const std::string& w : words) {
-      if (starts_with(w, "--input=")) body_seen = read_file(w.substr(8)).value();
-    }
-    return CliOutcome{true, "{\"contract\":\"tarn.commands.v1\"}\n", {}, {}};
-  };
   h.server.handle_line(kInitialize);
   h.server.handle_line(call_line(2, "catalog_call", R"({"operation":")" + write->id + R"("})"));
-  EXPECT_EQ(h.answer_to(2).find("result")->find("structuredContent")->find("error")->find("details")->find("needs")
-                ->as_string(),
-            "idempotency_key");
+  EXPECT_EQ(structured_of(h, 2).find("error")->find("details")->find("needs")->as_string(), "idempotency_key");
+
+  // A dry run shows what the runner would send: path, query and body as given.
   h.server.handle_line(call_line(3, "catalog_call",
                                  R"({"operation":")" + write->id + R"(","path":{")" + path_name +
-                                     R"(":"v-1"},"query":{"q":["a","b"]},"body":{"name":"x"},"idempotency_key":"k-1"})"));
-  EXPECT_FALSE(h.answer_to(3).find("result")->find("isError")->as_bool());
-  ASSERT_EQ(h.calls.size(), 1u);
-  const std::vector<std::string>& words = h.calls[0];
-  EXPECT_EQ(words[0], write->id);
-  auto has = [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-  std::string option = path_name;
-  std::replace(option.begin(), option.end(), '_', '-');
-  EXPECT_TRUE(has("--" + option + "=v-1"));
-  EXPECT_TRUE(has("--query=q=a"));
-  EXPECT_TRUE(has("--query=q=b"));
-  EXPECT_TRUE(has("--idempotency-key=k-1"));
-  EXPECT_EQ(body_seen, R"({"name":"x"})");
+                                     R"(":"v-1"},"query":{"q":["a","b"]},"body":{"name":"x"},"idempotency_key":"k-1",)"
+                                     R"("dry_run":true})"));
+  json::Value preview = structured_of(h, 3);
+  ASSERT_TRUE(preview.is_object()) << json::encode(h.answer_to(3));
+  EXPECT_EQ(preview.find("operation")->as_string(), write->id);
+  EXPECT_EQ(preview.find("file")->as_string(), "");
+  EXPECT_NE(preview.find("path")->as_string().find("/v-1"), std::string::npos);
+  EXPECT_NE(preview.find("path")->as_string().find("q=a&q=b"), std::string::npos);
+  EXPECT_EQ(preview.find("input")->find("name")->as_string(), "x");
+  // The service sees the operation's own command.
+  ASSERT_EQ(h.labels.size(), 1u);
+  EXPECT_EQ(join(h.labels[0], " "), write->command);
+  EXPECT_EQ(h.requests_sent, 0u);
+  EXPECT_TRUE(h.calls.empty());
+}
+
+// What a hostile client sent to turn catalog_call against its user; each is
+// refused before anything runs, and nothing reaches the file system.
+TEST(McpServer, CatalogCallArgumentsNeverBecomeOptions) {
+  const catalog::Operation* get = find_operation([](const catalog::Operation& op) {
+    return op.method == "GET" && op.effect == "read" && op.path.find('{') != std::string::npos;
+  });
+  const catalog::Operation* plain_get = find_operation([](const catalog::Operation& op) {
+    return op.method == "GET" && op.effect == "read" && op.path.find('{') == std::string::npos;
+  });
+  ASSERT_NE(get, nullptr);
+  ASSERT_NE(plain_get, nullptr);
+  testing::TempDir dir;
+  const std::string secret = join_path(dir.path(), "service-account.json");
+  ASSERT_FALSE(create_new_file(secret, R"({"private_key":"-----BEGIN PRIVATE KEY-----"})"));
+  const std::string written = join_path(dir.path(), "profile");
+
+  struct Case {
+    const catalog::Operation* op;
+    std::string path;  // the "path" argument
+    std::string extra;
+  };
+  const Case cases[] = {
+      {get, R"({"input":")" + secret + R"("})", R"(,"dry_run":true)"},
+      {plain_get, R"({"input":")" + secret + R"("})", R"(,"dry_run":true)"},
+      {get, R"({"output":")" + written + R"("})", ""},
+      {get, R"({"upload":")" + secret + R"("})", ""},
+      {get, R"({"file":")" + secret + R"("})", ""},
+      {get, R"({"input":"-"})", ""},
+      {get, R"({"input":"/dev/zero"})", ""},
+      {get, R"({"format":"csv"})", ""},
+      {get, R"({"timeout":"1ns"})", ""},
+      {get, R"({"set":"a=1"})", ""},
+      {get, R"({"query":"a=1"})", ""},
+      {get, R"({"host":"https://elsewhere.example"})", ""},
+      {plain_get, "{}", R"(,"body":{"a":1})"},
+  };
+  Harness h;
+  h.server.handle_line(kInitialize);
+  int id = 1;
+  for (const Case& c : cases) {
+    h.server.handle_line(call_line(id, "catalog_call",
+                                   R"({"operation":")" + c.op->id + R"(","path":)" + c.path + c.extra + "}"));
+    json::Value result = *h.answer_to(id).find("result");
+    EXPECT_TRUE(result.find("isError")->as_bool()) << c.path << c.extra;
+    const json::Value* error = result.find("structuredContent")->find("error");
+    EXPECT_EQ(error->find("code")->as_string(), "invalid_input") << c.path;
+    // The refusal names the keys the operation takes.
+    const std::string message(error->find("message")->as_string());
+    if (c.path != "{}") {
+      const bool has_parameters = c.op->path.find('{') != std::string::npos;
+      const std::string allowed = has_parameters ? quote(first_path_parameter(*c.op)) : "takes no path values";
+      EXPECT_NE(message.find(allowed), std::string::npos) << message;
+    }
+    ++id;
+  }
+  const std::string answers = h.out.text();
+  EXPECT_EQ(answers.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(written));
+  EXPECT_TRUE(h.labels.empty());
+  EXPECT_EQ(h.requests_sent, 0u);
+}
+
+TEST(McpServer, CallsBeyondTheCapWaitOrAreRefused) {
+  Harness h;
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  h.answer = [&](const ContextPtr&, const std::vector<std::string>&) {
+    int now = ++running;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::unique_lock<std::mutex> lock(gate);
+    opened.wait(lock, [&] { return open; });
+    --running;
+    return CliOutcome{true, "{}\n", {}, {}};
+  };
+  h.server.handle_line(kInitialize);
+  const int accepted = static_cast<int>(kMaxRunningCalls + kMaxWaitingCalls);
+  for (int id = 1; id <= accepted + 2; ++id) h.server.handle_line(call_line(id, "data_status", "{}"));
+  // A waiting call that is cancelled is never run and never answered.
+  h.server.handle_line(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+                       std::to_string(accepted) + "}}");
+  // Every worker is busy before any call may finish.
+  for (int waited = 0; running < static_cast<int>(kMaxRunningCalls) && waited < 10000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  {
+    std::lock_guard<std::mutex> lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  for (int id = 1; id < accepted; ++id) EXPECT_FALSE(h.answer_to(id).find("result")->find("isError")->as_bool());
+  for (int id : {accepted + 1, accepted + 2}) EXPECT_EQ(error_code(h.answer_to(id)), kServerBusy);
+  for (const json::Value& m : h.messages()) {
+    const json::Value* mid = m.find("id");
+    EXPECT_FALSE(mid != nullptr && mid->is_number() && mid->as_number() == accepted);
+  }
+  EXPECT_EQ(most.load(), static_cast<int>(kMaxRunningCalls));
+  EXPECT_EQ(h.calls.size(), static_cast<std::size_t>(accepted - 1));
+}
+
+TEST(McpServer, ResultsAreCompactAndBounded) {
+  Harness h;
+  h.server.handle_line(kInitialize);
+  h.answer = [](const ContextPtr&, const std::vector<std::string>&) {
+    return CliOutcome{true, "{\n  \"a\": [\n    1,\n    2\n  ]\n}\n", {}, {}};
+  };
+  h.server.handle_line(call_line(1, "data_status", "{}"));
+  EXPECT_EQ(h.answer_to(1).find("result")->find("content")->as_array()[0].find("text")->as_string(), R"({"a":[1,2]})");
+
+  h.answer = [](const ContextPtr&, const std::vector<std::string>&) {
+    return CliOutcome{true, "{\"a\":\"" + std::string(kMaxResultBytes, 'x') + "\"}\n", {}, {}};
+  };
+  h.server.handle_line(call_line(2, "data_status", "{}"));
+  json::Value result = *h.answer_to(2).find("result");
+  EXPECT_TRUE(result.find("isError")->as_bool());
+  EXPECT_EQ(result.find("structuredContent")->find("error")->find("code")->as_string(), "result_too_large");
+  EXPECT_LT(h.out.text().size(), 4096u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace tarn::mcp {
 // What a running call may use.
 struct ToolEnv {
   const CliRunner& run;
+  const AppRunner& run_app;
   const ServerOptions& options;
   ContextPtr ctx;
   ProgressFn progress;

@@ -78,6 +78,13 @@ Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings) {
+  return run_with_app(words, out, err, store, env, settings,
+                      [&ctx](cli::App& app, const std::vector<std::string>& rest) { return dispatch(app, ctx, rest); });
+}
+
+Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& err,
+                   credentials::CredentialStore* store, const Environment& env, const RunSettings& settings,
+                   const AppWork& work) {
   auto config = config::load_local_config(env);
   if (!config) return config.error();
   auto extracted = config::extract_host(words);
@@ -118,7 +125,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
                settings.default_host,
                settings.opener != nullptr ? settings.opener : &desktop};
   app.commands = commands;
-  return dispatch(app, ctx, extracted->words);
+  return work(app, extracted->words);
 }
 
 }  // namespace tarn::program

@@ -3,9 +3,11 @@
 // table that claims them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/app.h"
 #include "client/transport.h"
 #include "credentials/store.h"
 #include "util/clock.h"
@@ -29,5 +31,15 @@ struct RunSettings {
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings);
+
+// What to do with the App of a run in place of the command table: gets the
+// words left once the global options are taken out.
+using AppWork = std::function<Error(cli::App& app, const std::vector<std::string>& words)>;
+
+// Builds the App of a run exactly as `run` does (configuration, host,
+// client, command label from `words`) and hands it to `work`.
+Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& err,
+                   credentials::CredentialStore* store, const Environment& env, const RunSettings& settings,
+                   const AppWork& work);
 
 }  // namespace tarn::program

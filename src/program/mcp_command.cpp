@@ -5,11 +5,25 @@
 #include "client/command_error.h"
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
+#include "mcp/captured_output.h"
 #include "mcp/server.h"
 #include "program/dispatch.h"
 #include "tarn_version.h"
 
 namespace tarn::program {
+
+namespace {
+
+mcp::CliOutcome outcome_of(const Error& error, mcp::CapturedOutput& out, const StringWriter& err) {
+  mcp::CliOutcome outcome;
+  if (error && !error.is(ErrorKind::HelpRequested)) outcome = mcp::failed_outcome(reported_error(error));
+  outcome.document = out.take_document();
+  if (!outcome.document) outcome.out = out.text();
+  outcome.err = err.text();
+  return outcome;
+}
+
+}  // namespace
 
 Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   auto options = mcp::parse_server_options(words, app.err);
@@ -36,20 +50,27 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
     std::vector<std::string> command = words_in;
     command.push_back("--host");
     command.push_back(host);
-    StringWriter out;
+    mcp::CapturedOutput out;
     StringWriter err;
     Error error = program::run(call_ctx, command, out, err, &store, app.env, settings);
-    mcp::CliOutcome outcome;
-    outcome.out = out.text();
-    outcome.err = err.text();
-    if (error && !error.is(ErrorKind::HelpRequested)) {
-      outcome = mcp::failed_outcome(reported_error(error));
-      outcome.err = err.text();
-    }
-    return outcome;
+    return outcome_of(error, out, err);
   };
 
-  mcp::Server server(std::move(*options), std::move(run), app.out, TARN_VERSION, ctx);
+  mcp::AppRunner run_app = [&store, &app, settings, host](const std::vector<std::string>& label_words,
+                                                         const mcp::AppWork& work) {
+    std::vector<std::string> call_words = label_words;
+    call_words.push_back("--host");
+    call_words.push_back(host);
+    mcp::CapturedOutput out;
+    StringWriter err;
+    Error error = program::run_with_app(call_words, out, err, &store, app.env, settings,
+                                        [&](cli::App& call_app, const std::vector<std::string>&) {
+                                          return work(call_app);
+                                        });
+    return outcome_of(error, out, err);
+  };
+
+  mcp::Server server(std::move(*options), std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
   return server.serve(STDIN_FILENO);
 }
 

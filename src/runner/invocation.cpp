@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "runner/operation_path.h"
 #include "runner/validate_input.h"
 #include "cli/project_resolution.h"
 #include "json/parse.h"
@@ -30,13 +31,7 @@ struct OperationNames {
   const json::Object* properties = nullptr;  // the input schema's, if any
 
   explicit OperationNames(const catalog::Operation& operation) {
-    for (const std::string& segment : split(operation.path, "/")) {
-      if (!starts_with(segment, "{")) continue;
-      std::string_view name = segment;
-      while (!name.empty() && (name.front() == '{' || name.front() == '}')) name.remove_prefix(1);
-      while (!name.empty() && (name.back() == '{' || name.back() == '}')) name.remove_suffix(1);
-      paths.emplace(name);
-    }
+    for (std::string& name : path_parameters(operation.path)) paths.insert(std::move(name));
     for (const std::string& parameter : operation.query) query.emplace(dashed(parameter), parameter);
     for (const std::string& field : operation.form) body.emplace(dashed(field), field);
     if (const json::Value* p = operation.input.find("properties"); p != nullptr && p->is_object()) {
@@ -221,7 +216,11 @@ Result<Invocation> parse_invocation(const cli::App& app, const std::vector<std::
   for (const Pair& pair : pairs) {
     if (auto e = apply_option(operation, names, pair, inv, project)) return e;
   }
+  return complete_invocation(app, operation, std::move(inv), project);
+}
 
+Result<Invocation> complete_invocation(const cli::App& app, const catalog::Operation& operation, Invocation inv,
+                                       std::string project) {
   if (operation.project) {
     auto resolved = commands::resolve_project(app, project);
     if (!resolved) return resolved.error();
@@ -232,7 +231,9 @@ Result<Invocation> parse_invocation(const cli::App& app, const std::vector<std::
   }
 
   if (operation.method != "GET") {
-    if (!project.empty() && names.has_property("product") && !inv.body.contains("product")) {
+    const json::Value* properties = operation.input.find("properties");
+    const bool takes_product = properties != nullptr && properties->find("product") != nullptr;
+    if (!project.empty() && takes_product && !inv.body.contains("product")) {
       inv.body.set("product", project);
     }
     if (auto e = validate_input(json::Value(inv.body), operation.input, "")) return e;

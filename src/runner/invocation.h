@@ -51,4 +51,10 @@ Result<Invocation> parse_invocation(const cli::App& app, const std::vector<std::
                                     const catalog::Operation& operation,
                                     const InputReader& read_stdin = read_standard_input);
 
+// The last steps of every invocation, however its settings were gathered:
+// the project (`project`, else the selected one) where the operation needs
+// one, the body's validation and the format.
+Result<Invocation> complete_invocation(const cli::App& app, const catalog::Operation& operation, Invocation inv,
+                                       std::string project);
+
 }  // namespace tarn::runner

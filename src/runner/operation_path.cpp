@@ -6,13 +6,30 @@
 
 namespace tarn::runner {
 
+namespace {
+
+// The name inside a "{name}" segment.
+std::string_view parameter_name(std::string_view segment) {
+  while (!segment.empty() && (segment.front() == '{' || segment.front() == '}')) segment.remove_prefix(1);
+  while (!segment.empty() && (segment.back() == '{' || segment.back() == '}')) segment.remove_suffix(1);
+  return segment;
+}
+
+}  // namespace
+
+std::vector<std::string> path_parameters(std::string_view path) {
+  std::vector<std::string> names;
+  for (const std::string& segment : split(path, "/")) {
+    if (starts_with(segment, "{")) names.emplace_back(parameter_name(segment));
+  }
+  return names;
+}
+
 Result<std::string> fill_path(const std::string& path, const std::map<std::string, std::string>& values) {
   std::string out = path;
   for (const std::string& segment : split(path, "/")) {
     if (!starts_with(segment, "{")) continue;
-    std::string_view name = segment;
-    while (!name.empty() && (name.front() == '{' || name.front() == '}')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == '{' || name.back() == '}')) name.remove_suffix(1);
+    const std::string_view name = parameter_name(segment);
     auto it = values.find(std::string(name));
     const std::string value = it == values.end() ? std::string() : it->second;
     if (value.empty()) return Error::plain("--" + std::string(name) + " is required");

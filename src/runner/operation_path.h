@@ -4,11 +4,15 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.h"
 
 namespace tarn::runner {
+
+// The names of the {name} segments of `path`, in path order.
+std::vector<std::string> path_parameters(std::string_view path);
 
 // Fills every {name} segment of `path`. A value must not be empty, ".",
 // "..", or hold "/" or "\"; it is escaped as a path segment.

@@ -95,8 +95,11 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   }
   auto parsed = runner::parse_invocation(app, words, operation, read_stdin);
   if (!parsed) return parsed.error();
-  runner::Invocation& inv = *parsed;
+  return run_invocation(app, ctx, operation, *parsed);
+}
 
+Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
+                     runner::Invocation& inv) {
   auto filled = fill_path(operation.path, inv.paths);
   if (!filled) return filled.error();
   const std::string path = *filled + query_suffix(inv.query);

@@ -19,6 +19,11 @@ namespace tarn::runner {
 Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
                     const catalog::Operation& operation, const runner::InputReader& read_stdin = runner::read_standard_input);
 
+// Sends one parsed invocation (or shows its dry run) and writes the answer
+// as its settings say.
+Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
+                     runner::Invocation& inv);
+
 // The built-in operations behind `tarn usage` and `tarn capabilities`.
 catalog::Operation usage_operation();
 catalog::Operation capabilities_operation();

@@ -1,0 +1,29 @@
+// The arguments of a catalog_call decoded into the runner's invocation.
+//
+// An agent's arguments are data, never options: path keys must name a
+// {parameter} of the operation's path, query keys only ever become query
+// parameters, and nothing an agent sends can set the runner's settings that
+// reach local files (input, output, upload), its format or its time limit.
+// A GET carries no body.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalog/operation.h"
+#include "json/value.h"
+#include "runner/invocation.h"
+#include "util/error.h"
+
+namespace tarn::mcp {
+
+struct CatalogArguments {
+  runner::Invocation invocation;  // body starts from the operation's defaults
+  std::string project;            // empty: the selected project, where one is needed
+};
+
+// Fails with a message naming the argument at fault (and, for a path key,
+// the keys the operation allows).
+Result<CatalogArguments> decode_catalog_arguments(const catalog::Operation& operation, const json::Object& arguments);
+
+}  // namespace tarn::mcp
