@@ -86,6 +86,37 @@ console.log(`baseline, tarn projects list as a command: ${summary(cli)}`);
 console.log(`spawn to first tool result, 2026-07-28 (one request): ${summary(stateless)}; goal < 50 ms`);
 console.log(`spawn to first tool result, 2025-11-25 (handshake first): ${summary(initialized)}`);
 
+// Concurrent slow reads in one session: each read waits 500 ms at the
+// mock; 8 at once should take about as long as one (goal: under 1.5x).
+async function slowReads(count) {
+  await fetch(`${url}/__mock/script`, { method: 'POST', body: JSON.stringify(
+    { method: 'GET', path: '/api/reviews', status: 200, body: { reviews: [] }, delay_ms: 500, times: count }) });
+  const child = spawn(tarn, ['mcp'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const answers = new Map();
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    const message = JSON.parse(line);
+    answers.get(message.id)?.(message);
+  });
+  const started = process.hrtime.bigint();
+  const calls = [];
+  for (let id = 1; id <= count; id++) {
+    calls.push(new Promise((resolve) => answers.set(id, resolve)));
+    child.stdin.write(JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call', params: { _meta: meta,
+      name: 'catalog_call', arguments: { operation: 'reviews.list', project: 'my-game' } } }) + '\n');
+  }
+  for (const message of await Promise.all(calls)) {
+    if (message.result?.isError !== false) throw new Error(JSON.stringify(message));
+  }
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  child.stdin.end();
+  await new Promise((resolve) => child.once('exit', resolve));
+  return ms;
+}
+const one = await slowReads(1);
+const eight = await slowReads(8);
+console.log(`slow reads in one session (500 ms each at the mock): 1 call ${one.toFixed(0)} ms, ` +
+  `8 concurrent ${eight.toFixed(0)} ms = ${(eight / one).toFixed(2)}x; goal < 1.5x`);
+
 mock.stdin.end();
 mock.kill();
 rmSync(root, { recursive: true, force: true });

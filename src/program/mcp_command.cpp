@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "client/command_error.h"
+#include "client/curl_transport.h"
+#include "client/transport_pool.h"
+#include "client/trust_anchors.h"
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "mcp/captured_output.h"
@@ -41,29 +46,41 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   RunSettings settings;
   settings.default_host = app.default_host;
   settings.identity_api_host = app.client->identity_api_host;
-  settings.transport = app.client->transport;
   settings.clock = &app.clock;
   settings.opener = app.opener;
   const std::string host = app.host;
-  mcp::CliRunner run = [&store, &app, settings, host](const ContextPtr& call_ctx,
-                                                       const std::vector<std::string>& words_in) {
+  // A transport of its own for each call in flight, so that a slow read or
+  // a waiting job holds up no other call; connections are kept for the next.
+  client::CurlOptions curl_options;
+  curl_options.trust = client::certificate_sources(app.env);
+  client::TransportPool transports(
+      [curl_options] { return std::make_unique<client::CurlTransport>(curl_options); });
+
+  mcp::CliRunner run = [&store, &app, &transports, settings, host](const ContextPtr& call_ctx,
+                                                                    const std::vector<std::string>& words_in) {
     std::vector<std::string> command = words_in;
     command.push_back("--host");
     command.push_back(host);
+    client::TransportPool::Lease transport = transports.borrow();
+    RunSettings call_settings = settings;
+    call_settings.transport = transport.get();
     mcp::CapturedOutput out;
     StringWriter err;
-    Error error = program::run(call_ctx, command, out, err, &store, app.env, settings);
+    Error error = program::run(call_ctx, command, out, err, &store, app.env, call_settings);
     return outcome_of(error, out, err);
   };
 
-  mcp::AppRunner run_app = [&store, &app, settings, host](const std::vector<std::string>& label_words,
-                                                         const mcp::AppWork& work) {
+  mcp::AppRunner run_app = [&store, &app, &transports, settings, host](const std::vector<std::string>& label_words,
+                                                                      const mcp::AppWork& work) {
     std::vector<std::string> call_words = label_words;
     call_words.push_back("--host");
     call_words.push_back(host);
+    client::TransportPool::Lease transport = transports.borrow();
+    RunSettings call_settings = settings;
+    call_settings.transport = transport.get();
     mcp::CapturedOutput out;
     StringWriter err;
-    Error error = program::run_with_app(call_words, out, err, &store, app.env, settings,
+    Error error = program::run_with_app(call_words, out, err, &store, app.env, call_settings,
                                         [&](cli::App& call_app, const std::vector<std::string>&) {
                                           return work(call_app);
                                         });
