@@ -1,5 +1,6 @@
 #include "mcp/read_tools.h"
 
+#include "commands/charts/charts.h"
 #include "mcp/guards.h"
 #include "util/base64.h"
 #include "util/strings.h"
@@ -130,22 +131,25 @@ Tool chart_tool() {
   tool.call = [](ToolEnv& env, const json::Object& arguments) -> json::Value {
     std::string id(arguments.find("id")->as_string());
     if (auto problem = positional_problem("id", id)) return error_result(*problem);
-    std::vector<std::string> words{"charts", "get", id};
+    std::vector<std::string> words{"get", id};
     append_options(words, arguments, {"id"});
     std::lock_guard<std::mutex> hold(env.chart_lock);
     env.progress("computing chart " + id);
-    CliOutcome document = env.run(env.ctx, words);
+    // One computation, rendered as the document and as the PNG, so both
+    // show the same data; nothing touches the file system.
+    std::string png;
+    CliOutcome document = env.run_app({"charts", "get", id}, [&](cli::App& app) -> Error {
+      auto rendered = commands::render_chart_document_and_png(app, env.ctx, words);
+      if (!rendered) return rendered.error();
+      env.progress("rendering PNG");
+      png = std::move(rendered->png);
+      return app.out.write(rendered->document);
+    });
     if (!document.ok) return tool_result(document);
-    env.progress("rendering PNG");
-    // Without --output the PNG comes back as the command's output bytes,
-    // so nothing touches the file system.
-    words.push_back("--format=png");
-    CliOutcome image = env.run(env.ctx, words);
-    if (!image.ok) return tool_result(image);
     json::Value result = tool_result(document);
     json::Array content;
     content.push_back(
-        json::Object::record({{"type", "image"}, {"data", encode_base64(image.out)}, {"mimeType", "image/png"}}));
+        json::Object::record({{"type", "image"}, {"data", encode_base64(png)}, {"mimeType", "image/png"}}));
     for (const json::Value& c : result.find("content")->as_array()) content.push_back(c);
     result.as_object().set("content", std::move(content));
     return result;

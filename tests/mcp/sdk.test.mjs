@@ -113,6 +113,7 @@ test('every read tool answers with the command document', async () => {
 
 test('chart returns a PNG the agent can see and the chart document', async () => {
   const client = await connect();
+  await mock.reset();
   const progress = [];
   const result = await client.callTool(
     { name: 'chart', arguments: { id: 'reviews_daily', project: 'my-game', from: '2026-03-01', to: '2026-03-07' } },
@@ -125,6 +126,9 @@ test('chart returns a PNG the agent can see and the chart document', async () =>
   assert.equal(result.structuredContent.contract, 'tarn.charts.v1');
   assert.equal(result.structuredContent.chart.id, 'reviews_daily');
   assert.ok(progress.some((p) => /rendering PNG/.test(p.message)), JSON.stringify(progress));
+  // The image and the document come from one fetch of the chart's data.
+  const fetched = (await mock.requests()).filter((r) => r.path.startsWith('/api/') && !r.path.startsWith('/api/cli/'));
+  assert.equal(fetched.length, 1, JSON.stringify(fetched.map((r) => r.path)));
   await client.close();
 });
 

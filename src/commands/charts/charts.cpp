@@ -71,8 +71,17 @@ Error write_output(cli::App& app, const ChartOptions& options, const std::string
   return app.out.write("\n");
 }
 
-Error run_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock,
-                const charts::Engine& engine, const std::vector<charts::Definition>& definitions) {
+// One chart computed: the run it was computed for and its model, before
+// any rendering.
+struct ComputedChart {
+  ChartOptions options;
+  ChartRun run;
+  json::Value model;
+};
+
+Result<ComputedChart> compute_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
+                                    const Clock& clock, const charts::Engine& engine,
+                                    const std::vector<charts::Definition>& definitions) {
   auto options = parse_chart_options(words, definitions, app.err);
   if (!options) return options.error();
   auto project = resolve_project(app, options->project);
@@ -124,12 +133,37 @@ Error run_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
                std::move(events)};
   auto model = shape_chart_model(*built, run);
   if (!model) return model.error();
-  auto bytes = render_chart(options->format, run, std::move(*model), app.host, clock.now());
+  return ComputedChart{std::move(*options), std::move(run), std::move(*model)};
+}
+
+Error run_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock,
+                const charts::Engine& engine, const std::vector<charts::Definition>& definitions) {
+  auto computed = compute_chart(app, ctx, words, clock, engine, definitions);
+  if (!computed) return computed.error();
+  auto bytes =
+      render_chart(computed->options.format, computed->run, std::move(computed->model), app.host, clock.now());
   if (!bytes) return bytes.error();
-  return write_output(app, *options, *bytes);
+  return write_output(app, computed->options, *bytes);
 }
 
 }  // namespace
+
+Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
+                                                      const std::vector<std::string>& words) {
+  auto engine = app.chart_engine();
+  if (!engine) return engine.error();
+  auto command_ctx = Context::with_timeout(ctx, kChartsDeadline);
+  auto definitions = charts::Definitions(**engine, command_ctx);
+  if (!definitions) return definitions.error();
+  auto computed = compute_chart(app, command_ctx, words, app.clock, **engine, *definitions);
+  if (!computed) return computed.error();
+  const auto now = app.clock.now();
+  auto document = render_chart("json", computed->run, computed->model, app.host, now);
+  if (!document) return document.error();
+  auto png = render_chart("png", computed->run, std::move(computed->model), app.host, now);
+  if (!png) return png.error();
+  return ChartRenderings{std::move(*document), std::move(*png)};
+}
 
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   auto engine = app.chart_engine();

@@ -22,4 +22,15 @@ inline constexpr std::chrono::seconds kChartBuildDeadline{10};
 // `words` are those after "charts". Opens the chart engine on first use.
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
+// One chart as its JSON document and as a PNG, both rendered from one
+// computation (one fetch of the service's payload, one run of the script).
+struct ChartRenderings {
+  std::string document;
+  std::string png;
+};
+// `words` are those of `charts get` after "charts": "get", the chart id
+// and its options (a --format among them is ignored).
+Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
+                                                      const std::vector<std::string>& words);
+
 }  // namespace tarn::commands
