@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -246,6 +247,22 @@ TEST_F(RunnerE2E, DownloadToANewFile) {
   ProcessResult unsaved = run({"content", "assets", "download", "--id", "a1"});
   EXPECT_EQ(unsaved.exit_code, 1);
   EXPECT_EQ(envelope_error(unsaved).find("code")->as_string(), "output_required");
+}
+
+TEST_F(RunnerE2E, InputFilesHoldAtMost16MiB) {
+  auto message = [](const ProcessResult& r) { return std::string(envelope_error(r).find("message")->as_string()); };
+  ProcessResult endless = run({"publishing", "publications", "create", "--input", "/dev/zero"});
+  EXPECT_EQ(endless.exit_code, 1) << endless.err;
+  EXPECT_EQ(message(endless),
+            "--input /dev/zero is larger than the 16 MiB (16777216 bytes) that an input file may hold");
+
+  const std::string big = tarn.path("big.json");
+  std::ofstream(big) << "{\"internal_title\":\"" << std::string(16 * 1024 * 1024, 'x') << "\"}";
+  ProcessResult file = run({"publishing", "publications", "create", "--input", big});
+  EXPECT_EQ(file.exit_code, 1) << file.err;
+  EXPECT_EQ(message(file),
+            "--input " + big + " is larger than the 16 MiB (16777216 bytes) that an input file may hold");
+  EXPECT_TRUE(mock.requests().empty());
 }
 
 TEST_F(RunnerE2E, RedirectBecomesAHandoff) {
