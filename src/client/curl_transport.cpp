@@ -170,7 +170,9 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // Without an accepted encoding the library expands nothing: the bytes
+  // handed on are the bytes that arrived.
+  if (request.accept_compressed) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
@@ -225,6 +227,9 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   // Only the headers the caller chose: none of the library's defaults.
   if (!request.headers.has("Accept")) headers.append("Accept:");
   if (!request.headers.has("Content-Type")) headers.append("Content-Type:");
+  if (!request.accept_compressed && !request.headers.has("Accept-Encoding")) {
+    headers.append("Accept-Encoding: identity");
+  }
   headers.append("Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
 }

@@ -111,6 +111,36 @@ TEST_F(TransportE2E, ResponseHeadAndReasonPhrase) {
   EXPECT_EQ(response->body, "short and stout");
 }
 
+TEST_F(TransportE2E, AnAnswerForAFileComesAsSentNeverExpanded) {
+  // A service that gzips whether asked or not: 4 MiB of zeros in a few KiB.
+  const std::string expanded(4 * 1024 * 1024, '0');
+  auto gzipped = [&] {
+    mock.script(Object::record({{"path", "/api/export"},
+                                {"content_type", "application/octet-stream"},
+                                {"gzip", true},
+                                {"body", expanded}}));
+  };
+  gzipped();
+  client::HttpRequest request = get("/api/export");
+  request.accept_compressed = false;
+  auto raw = client::fetch(transport, Context::background(), request, expanded.size() + 1);
+  ASSERT_TRUE(raw) << raw.error().message();
+  EXPECT_LT(raw->body.size(), 64u * 1024);
+  EXPECT_EQ(raw->body.substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(raw->head.headers.get("Content-Encoding"), "gzip");
+
+  // Other answers may come compressed and are expanded on arrival.
+  gzipped();
+  auto expanded_answer = client::fetch(transport, Context::background(), get("/api/export"), expanded.size() + 1);
+  ASSERT_TRUE(expanded_answer) << expanded_answer.error().message();
+  EXPECT_EQ(expanded_answer->body, expanded);
+
+  auto seen = mock.requests_to("GET", "/api/export");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].find("headers")->find("Accept-Encoding")->as_string(), "identity");
+  EXPECT_EQ(seen[1].find("headers")->find("Accept-Encoding")->as_string(), "gzip");
+}
+
 TEST_F(TransportE2E, RefusesOtherSchemes) {
   client::HttpRequest request;
   request.url = "file:///etc/passwd";
