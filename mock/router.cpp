@@ -113,7 +113,14 @@ void Router::install(httplib::Server& server, MockState& state) {
   // quoted, where servers accept any order and bare values. Multipart
   // bodies are therefore read as they are and parsed by the routes
   // (multipart_parts); the request object is the library's own, not const.
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+  server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
+    // A client told to use the mock as its proxy asks it for a tunnel to
+    // an https host. The mock opens none, but notes whom it was asked for.
+    if (req.method == "CONNECT") {
+      reply_error(res, 403, "forbidden", "tarn-mock opens no tunnels");
+      record(state, req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.is_multipart_form_data()) {
       auto& request = const_cast<httplib::Request&>(req);
       std::string type = request.get_header_value("Content-Type");

@@ -91,6 +91,7 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
   // One HTTP client per run; it connects on first use only.
   client::CurlOptions curl_options;
   curl_options.trust = client::certificate_sources(env);
+  curl_options.proxies = client::ProxyRules::from_environment(env);
   curl_options.progress = settings.progress;
   client::CurlTransport curl(curl_options);
   client::ApiClient client;
