@@ -41,6 +41,9 @@ struct ScriptedResponse {
   // Whether the body may be gzipped for a client that accepts it; a
   // benchmark turns it off so that the mock's compression is not timed.
   bool compress = true;
+  // Whether the body goes gzipped (Content-Encoding: gzip) to every client,
+  // asked or not, as a service that always compresses would send it.
+  bool gzip = false;
 };
 
 struct RecordedRequest {

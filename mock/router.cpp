@@ -41,6 +41,17 @@ void record(MockState& state, const httplib::Request& req, const httplib::Respon
   state.record(std::move(r));
 }
 
+// `text` as one gzip member.
+std::string gzipped(const std::string& text) {
+  std::string out;
+  httplib::detail::gzip_compressor compressor;
+  compressor.compress(text.data(), text.size(), true, [&](const char* data, std::size_t n) {
+    out.append(data, n);
+    return true;
+  });
+  return out;
+}
+
 }  // namespace
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
@@ -57,10 +68,11 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
       if (script->delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delay_ms));
       res.status = script->status;
       for (const auto& [name, value] : script->headers) res.set_header(name, value);
-      if (script->body_pieces > 1 || !script->compress) {
+      if (script->gzip) res.set_header("Content-Encoding", "gzip");
+      if (script->body_pieces > 1 || !script->compress || script->gzip) {
         // A slow body: the head at once, then the pieces one by one. (A
         // body of known length given piece by piece is never compressed.)
-        auto body = std::make_shared<std::string>(script->body);
+        auto body = std::make_shared<std::string>(script->gzip ? gzipped(script->body) : script->body);
         const std::size_t piece = (body->size() + static_cast<std::size_t>(script->body_pieces) - 1) /
                                   static_cast<std::size_t>(script->body_pieces);
         const int delay = script->piece_delay_ms;
@@ -101,7 +113,14 @@ void Router::install(httplib::Server& server, MockState& state) {
   // quoted, where servers accept any order and bare values. Multipart
   // bodies are therefore read as they are and parsed by the routes
   // (multipart_parts); the request object is the library's own, not const.
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+  server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
+    // A client told to use the mock as its proxy asks it for a tunnel to
+    // an https host. The mock opens none, but notes whom it was asked for.
+    if (req.method == "CONNECT") {
+      reply_error(res, 403, "forbidden", "tarn-mock opens no tunnels");
+      record(state, req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.is_multipart_form_data()) {
       auto& request = const_cast<httplib::Request&>(req);
       std::string type = request.get_header_value("Content-Type");

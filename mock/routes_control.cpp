@@ -27,6 +27,7 @@ Result<ScriptedResponse> script_from_json(const Value& v) {
     s.piece_delay_ms = static_cast<int>(n->as_number());
   }
   if (const Value* c = v.find("compress"); c && c->is_bool()) s.compress = c->as_bool();
+  if (const Value* g = v.find("gzip"); g && g->is_bool()) s.gzip = g->as_bool();
   if (const Value* t = v.find("content_type"); t && t->is_string()) s.content_type = std::string(t->as_string());
   if (const Value* h = v.find("headers"); h && h->is_object()) {
     for (const json::Member& m : h->as_object()) s.headers.emplace_back(std::string(m.key()), std::string(m.value.string_or()));

@@ -165,12 +165,15 @@ std::string lower_first(std::string text) {
 bool is_plain_http(std::string_view url) { return to_lower_ascii(url.substr(0, 7)) == "http://"; }
 
 void configure(CURL* easy, const CurlOptions& options, const std::optional<std::string>& trusted_pem,
-               const HttpRequest& request, Exchange& ex, HeaderList& headers, char* error_buffer, long timeout_ms) {
+               const std::optional<Proxy>& proxy, const HttpRequest& request, Exchange& ex, HeaderList& headers,
+               char* error_buffer, long timeout_ms) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // Without an accepted encoding the library expands nothing: the bytes
+  // handed on are the bytes that arrived.
+  if (request.accept_compressed) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
@@ -178,8 +181,11 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
   if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-  // An empty proxy overrides the proxy environment variables.
-  if (!options.use_proxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  // The proxy is always set, so that the library reads none of the proxy
+  // variables itself: an empty one means none, and an empty exception list
+  // keeps its own reading of no_proxy away.
+  curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->url.c_str() : "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
   if (!options.reuse_connections) {
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -198,6 +204,10 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_blob blob{const_cast<char*>(trusted_pem->data()), trusted_pem->size(), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    // An https proxy is held to the same authorities.
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &blob);
   }
 
   const std::string& method = request.method;
@@ -225,8 +235,17 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   // Only the headers the caller chose: none of the library's defaults.
   if (!request.headers.has("Accept")) headers.append("Accept:");
   if (!request.headers.has("Content-Type")) headers.append("Content-Type:");
+  if (!request.accept_compressed && !request.headers.has("Accept-Encoding")) {
+    headers.append("Accept-Encoding: identity");
+  }
   headers.append("Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+}
+
+// Whether a failure happened on the way to the proxy: the proxy's name did
+// not resolve, nothing answered there, or it failed its handshake.
+bool proxy_unreachable(CURLcode result) {
+  return result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT || result == CURLE_PROXY;
 }
 
 // Whether the request may have reached the server: the connection is up
@@ -247,9 +266,16 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   if (handles_->multi == nullptr || handles_->easy == nullptr) {
     return Error::plain(op + ": cannot initialise the HTTP library");
   }
+  std::optional<Proxy> proxy;
+  if (options_.use_proxy) {
+    auto chosen = options_.proxies.proxy_for(request.url);
+    if (!chosen) return chosen.error().wrap(op);
+    proxy = std::move(*chosen);
+  }
   // Plain HTTP checks no certificate, and redirects are never followed
   // within an exchange: the authorities wait for the first other one.
-  if (options_.trust && !trusted_pem_ && !is_plain_http(request.url)) {
+  const bool tls = !is_plain_http(request.url) || (proxy && starts_with(proxy->url, "https://"));
+  if (options_.trust && !trusted_pem_ && tls) {
     auto pem = read_certificates(*options_.trust);
     if (!pem) return pem.error().wrap(op);
     trusted_pem_ = std::move(*pem);
@@ -281,7 +307,7 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
   HeaderList headers;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   curl_easy_reset(easy);
-  configure(easy, options_, trusted_pem_, request, ex, headers, error_buffer, timeout_ms);
+  configure(easy, options_, trusted_pem_, proxy, request, ex, headers, error_buffer, timeout_ms);
 
   curl_multi_add_handle(multi, easy);
   CURLcode result = CURLE_OK;
@@ -335,6 +361,16 @@ Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpReques
         .wrap(op);
   }
   std::string reason = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+  if (proxy && proxy_unreachable(result)) {
+    // The library's text may name the request's host instead; the
+    // failure is the proxy's.
+    long os_error = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_error);
+    if (result == CURLE_COULDNT_CONNECT && os_error != 0) {
+      return Error::system("proxy " + proxy->name + " cannot be reached", "", static_cast<int>(os_error)).wrap(op);
+    }
+    return Error::plain(op + ": proxy " + proxy->name + " cannot be reached: " + lower_first(reason));
+  }
   return Error::plain(op + ": " + lower_first(reason));
 }
 

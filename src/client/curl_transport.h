@@ -1,7 +1,7 @@
 // HTTP over libcurl: the system trust store (or the one SSL_CERT_FILE and
-// SSL_CERT_DIR name), proxies from the standard
-// environment variables, connection reuse within the run, and never a
-// redirect followed.
+// SSL_CERT_DIR name), the proxies that ProxyRules choose (never the
+// library's own reading of the environment), connection reuse within the
+// run, and never a redirect followed.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "client/proxy_rules.h"
 #include "client/transport.h"
 #include "client/trust_anchors.h"
 #include "util/progress.h"
@@ -18,7 +19,8 @@ namespace tarn::client {
 // Departures from the run's usual client, for callers that must pin down
 // exactly where and how a request goes.
 struct CurlOptions {
-  bool use_proxy = true;          // proxies from the standard environment variables
+  bool use_proxy = true;          // false: no proxy, whatever `proxies` say
+  ProxyRules proxies;             // by default none
   bool reuse_connections = true;  // keep connections open between exchanges
   bool http1_only = false;        // never negotiate HTTP/2
   // Certificate authorities in place of the system store; none: the system's.

@@ -131,6 +131,9 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
   const bool read = request.method == "GET";
   for (int attempt = 0; attempt < 2; ++attempt) {
     HttpRequest http = operation_request(request, *token, "application/json");
+    // A download saved to a file is bounded by what the service sends, not
+    // by what that expands to.
+    http.accept_compressed = output_path.empty();
 
     ExecuteSink sink(output_path);
     auto head = transport->send(ctx, http, sink);

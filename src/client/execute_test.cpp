@@ -246,6 +246,12 @@ TEST(Execute, DownloadsStreamToANewFile) {
   EXPECT_EQ(got->saved->path, path);
   EXPECT_EQ(got->saved->sha256, "492d5ea496056f1a6a6592241032fab764c321596317930b4fa0e1e8bc3b7470");
   EXPECT_EQ(read(path), "a,b\n1,2\n");
+  // What goes to a file is asked for uncompressed, so that its size is that
+  // of what the service sends; answers held in memory have their own limit.
+  EXPECT_FALSE(t.transport.requests().back().accept_compressed);
+  t.transport.on("GET", t.url("/api/export"), Reply::json(200, "{}"));
+  ASSERT_TRUE(t.client.execute(Context::background(), request("GET", "/api/export")));
+  EXPECT_TRUE(t.transport.requests().back().accept_compressed);
 
   // The file exists now: refused, and left as it was.
   t.transport.on("GET", t.url("/api/export"), csv);

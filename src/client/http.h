@@ -63,6 +63,10 @@ struct HttpRequest {
   // answer must not be lost, such as a token exchange that spends a
   // single-use refresh token.
   bool finish_once_sent = false;
+  // Whether the answer may come gzipped, to be expanded on arrival. Off for
+  // answers that go to a file, whose size must stay that of the bytes the
+  // server sent: a small compressed answer can expand without bound.
+  bool accept_compressed = true;
 
   bool has_body() const { return !body.empty() || static_cast<bool>(body_source); }
 };

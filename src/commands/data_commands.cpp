@@ -19,6 +19,16 @@ std::vector<std::string> rest(const std::vector<std::string>& words) {
   return words.empty() ? std::vector<std::string>() : std::vector<std::string>(words.begin() + 1, words.end());
 }
 
+// Parses `words` and refuses any left after the options. Parsing stops at
+// the first word that is not an option, so a stray word would otherwise
+// hide every option after it ("--days 30 extra --project x" would quietly
+// ask for the default range of the selected project).
+Error parse_all(cli::FlagSet& flags, const std::vector<std::string>& words, Writer& err) {
+  if (auto e = flags.parse(words, err)) return e;
+  if (!flags.args().empty()) return Error::plain("unexpected arguments: " + join(flags.args(), " "));
+  return {};
+}
+
 // The project and dates of one command, resolved in this order so that
 // the project error comes before any range error.
 struct Scope {
@@ -64,7 +74,7 @@ Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   flags.add_string("project", &project, "", kProjectHelp);
   add_range_flags(flags, range, kDefaultDays, true);
   flags.add_string("group-by", &group_by, "source", "source, campaign, medium, content, term, device, or none");
-  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (auto err = parse_all(flags, rest(words), app.err)) return err;
   auto scope = resolve_scope(app, project, &range, clock);
   if (!scope) return scope.error();
 
@@ -89,7 +99,7 @@ Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
   RangeFlags range;
   flags.add_string("project", &project, "", kProjectHelp);
   add_range_flags(flags, range, kDefaultDays, true);
-  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (auto err = parse_all(flags, rest(words), app.err)) return err;
   auto scope = resolve_scope(app, project, &range, clock);
   if (!scope) return scope.error();
 
@@ -123,7 +133,7 @@ Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::s
   flags.add_string("platform", &platform, "", "Comma-separated platform filters");
   flags.add_string("search", &search, "", "Search post text");
   flags.add_int("limit", &limit, 50, "Maximum rows (1-200)");
-  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (auto err = parse_all(flags, rest(words), app.err)) return err;
   if (limit < 1 || limit > 200) return Error::plain("--limit must be between 1 and 200");
   auto scope = resolve_scope(app, project, &range, clock);
   if (!scope) return scope.error();
@@ -153,7 +163,7 @@ Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
   add_range_flags(flags, range, kDefaultDays, false);
   flags.add_string("source", &source, "", "Radar source type");
   flags.add_int("limit", &limit, 200, "Maximum rows (1-2000)");
-  if (auto err = flags.parse(rest(words), app.err)) return err;
+  if (auto err = parse_all(flags, rest(words), app.err)) return err;
   if (limit < 1 || limit > 2000) return Error::plain("--limit must be between 1 and 2000");
   auto scope = resolve_scope(app, project, &range, clock);
   if (!scope) return scope.error();
@@ -172,7 +182,7 @@ Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::
   RangeFlags range;
   flags.add_string("project", &project, "", kProjectHelp);
   add_range_flags(flags, range, kDefaultDays, true);
-  if (auto err = flags.parse(words, app.err)) return err;
+  if (auto err = parse_all(flags, words, app.err)) return err;
   auto scope = resolve_scope(app, project, &range, clock);
   if (!scope) return scope.error();
 
@@ -188,6 +198,7 @@ Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
   cli::FlagSet flags(label);
   std::string project;
   flags.add_string("project", &project, "", kProjectHelp);
+  // Words after the options are ignored here, unlike everywhere else.
   if (auto err = flags.parse(rest(words), app.err)) return err;
   auto scope = resolve_scope(app, project, nullptr, clock);
   if (!scope) return scope.error();
@@ -201,8 +212,7 @@ Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::st
   cli::FlagSet flags(label);
   std::string project;
   flags.add_string("project", &project, "", kProjectHelp);
-  if (auto err = flags.parse(rest(words), app.err)) return err;
-  if (!flags.args().empty()) return Error::plain("unexpected arguments: " + join(flags.args(), " "));
+  if (auto err = parse_all(flags, rest(words), app.err)) return err;
   auto scope = resolve_scope(app, project, nullptr, clock);
   if (!scope) return scope.error();
   return get_and_write(app, ctx, clock, label, *scope, "/api/reddit/summary", {{"product", scope->project}});

@@ -98,6 +98,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   // One HTTP client per run; it connects on first use only.
   client::CurlOptions curl_options;
   curl_options.trust = client::certificate_sources(env);
+  curl_options.proxies = client::ProxyRules::from_environment(env);
   curl_options.progress = settings.progress;
   client::CurlTransport curl(curl_options);
   client::ApiClient client;

@@ -80,10 +80,17 @@ Error collect_pairs(const std::vector<std::string>& words, Invocation& inv, std:
 
 Error apply_input_file(const std::string& source, const InputReader& read_stdin, json::Object& body) {
   // One byte past the limit tells a text that fits from one that was cut.
-  Result<std::string> text = source == "-" ? read_stdin(kStdinInputLimit + 1) : read_file(source);
+  // Files have the same limit as standard input: a path may as well name
+  // /dev/stdin, a pipe or an endless device.
+  Result<std::string> text =
+      source == "-" ? read_stdin(kInputLimit + 1) : read_file_up_to(source, kInputLimit + 1);
   if (!text) return text.error();
-  if (source == "-" && text->size() > kStdinInputLimit) {
-    return Error::plain("--input - is larger than the 16 MiB (16777216 bytes) that standard input may hold");
+  if (text->size() > kInputLimit) {
+    if (source == "-") {
+      return Error::plain("--input - is larger than the 16 MiB (16777216 bytes) that standard input may hold");
+    }
+    return Error::plain("--input " + source +
+                        " is larger than the 16 MiB (16777216 bytes) that an input file may hold");
   }
   auto decoded = json::parse(*text);
   if (!decoded || !decoded->is_object()) return Error::plain("--input must contain a JSON object");

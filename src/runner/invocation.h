@@ -20,7 +20,8 @@
 
 namespace tarn::runner {
 
-inline constexpr std::size_t kStdinInputLimit = 16 * 1024 * 1024;
+// The most that one --input may hold, from a file or standard input.
+inline constexpr std::size_t kInputLimit = 16 * 1024 * 1024;
 inline constexpr Duration kDefaultOperationTimeout = std::chrono::seconds(120);
 
 struct Invocation {

@@ -312,6 +312,27 @@ TEST(ParseInvocation, StandardInput) {
   }
 }
 
+TEST(ParseInvocation, InputFilesHaveTheLimitOfStandardInput) {
+  AppFixture fixture;
+  testing::TempDir dir;
+  const std::size_t limit = 16 * 1024 * 1024;
+  const std::string fits = dir.file("fits.json");
+  std::ofstream(fits) << "{\"a\":\"" << std::string(limit - 8, 'x') << "\"}";
+  auto ok = parse_invocation(fixture.app, {"--input", fits}, read_operation());
+  ASSERT_TRUE(ok) << ok.error().message();
+  EXPECT_EQ(ok->body.find("a")->as_string().size(), limit - 8);
+
+  const std::string over = dir.file("over.json");
+  std::ofstream(over) << "{\"a\":\"" << std::string(limit - 8, 'x') << "\"} ";
+  // A device without end is cut at the limit too, not read until memory runs out.
+  for (const std::string& path : {over, std::string("/dev/zero")}) {
+    auto refused = parse_invocation(fixture.app, {"--input", path}, read_operation());
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().message(),
+              "--input " + path + " is larger than the 16 MiB (16777216 bytes) that an input file may hold");
+  }
+}
+
 TEST(ParseInvocation, ProjectIsRequiredForScopedOperations) {
   AppFixture none("");
   auto inv = parse_invocation(none.app, {"--id", "t1", "--project", "   "}, write_operation());

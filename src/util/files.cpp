@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "util/random.h"
 
@@ -18,19 +19,10 @@ std::string join_path(std::string_view dir, std::string_view name) {
   return out;
 }
 
-Result<std::string> read_file(const std::string& path) {
-  auto bytes = read_file_if_present(path);
-  if (!bytes) return bytes.error();
-  if (!*bytes) return Error::system("open", path, ENOENT);
-  return std::move(**bytes);
-}
+namespace {
 
-Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return Error::system("open", path, errno);
-  }
+// Reads from `fd` until its end or `limit` bytes, then closes it.
+Result<std::string> read_and_close(int fd, const std::string& path, std::size_t limit) {
   // Read straight into the result: a regular file's size is known, and
   // anything else grows the text as it comes. (A buffer on the stack would
   // cost a fresh stack page on every start, for the absent config file.)
@@ -38,9 +30,10 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
   struct stat st {};
   std::size_t room = 4096;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) room = static_cast<std::size_t>(st.st_size) + 1;
+  room = std::min(room, limit);
   std::size_t used = 0;
-  while (true) {
-    if (out.size() - used == 0) out.resize(std::max(room, out.size() * 2));
+  while (used < limit) {
+    if (out.size() - used == 0) out.resize(std::min(std::max(room, out.size() * 2), limit));
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -53,7 +46,33 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
   }
   out.resize(used);
   ::close(fd);
-  return std::optional<std::string>(std::move(out));
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::string& path) {
+  auto bytes = read_file_if_present(path);
+  if (!bytes) return bytes.error();
+  if (!*bytes) return Error::system("open", path, ENOENT);
+  return std::move(**bytes);
+}
+
+Result<std::string> read_file_up_to(const std::string& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::system("open", path, errno);
+  return read_and_close(fd, path, limit);
+}
+
+Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return Error::system("open", path, errno);
+  }
+  auto text = read_and_close(fd, path, std::numeric_limits<std::size_t>::max());
+  if (!text) return text.error();
+  return std::optional<std::string>(std::move(*text));
 }
 
 Error write_all(int fd, std::string_view bytes, std::string_view path) {

@@ -2,6 +2,7 @@
 // replaced atomically, user output files are always created new.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ namespace tarn {
 
 // Reads a whole file. A missing file is an error of kind NotExist.
 Result<std::string> read_file(const std::string& path);
+
+// Reads a file up to its end or `limit` bytes, whichever comes first; for
+// paths that may name a device or a pipe as well as a file.
+Result<std::string> read_file_up_to(const std::string& path, std::size_t limit);
 
 // Reads a whole file, or nothing when there is no file at `path`: for files
 // that are optional, without composing an error nobody reads.

@@ -31,6 +31,10 @@ Error DesktopUrlOpener::open(const std::string& url) {
   // chatter off it, and off the terminal's input.
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // Nothing else of ours goes with it: not the connection to the service,
+  // nor any other descriptor that happens to lack close-on-exec. The
+  // opener may outlive this process by far (a browser it starts).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};

@@ -15,7 +15,8 @@ class UrlOpener {
 };
 
 // The desktop's `xdg-open`, found through PATH, started without a shell and
-// not awaited.
+// not awaited, with standard input and output on /dev/null and no other
+// descriptor but standard error.
 class DesktopUrlOpener final : public UrlOpener {
  public:
   Error open(const std::string& url) override;

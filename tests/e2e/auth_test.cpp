@@ -295,6 +295,44 @@ TEST_F(AuthE2E, OpensTheBrowserWithoutAShellAndWithInterruptsUnblocked) {
   EXPECT_FALSE(std::filesystem::exists(tarn.path("home/pwned")));
 }
 
+TEST_F(AuthE2E, TheBrowserGetsNoDescriptorOfOurs) {
+  // A stand-in for xdg-open that lists the descriptors a program it runs
+  // inherits. By the time the browser opens, tarn holds a connection to
+  // the service.
+  std::filesystem::create_directory(tarn.path("bin"));
+  std::string opener = tarn.path("bin/xdg-open");
+  std::string note = tarn.path("descriptors.txt");
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\n"
+           << "ls -l /proc/self/fd > " << note << ".tmp\n"
+           << "mv " << note << ".tmp " << note << "\n";
+  }
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  tarn.env["PATH"] = tarn.path("bin") + ":" + tarn.env["PATH"];
+  mock.settings(Object{{"pending_polls", 0}});
+  ProcessResult r = tarn.run({"auth", "login"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (int i = 0; i < 250 && !std::filesystem::exists(note); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream in(note);
+  ASSERT_TRUE(in) << "the opener never ran";
+  // "lr-x------ 1 user group 64 Dec 17 08:16 3 -> /proc/4242/fd": beyond
+  // the standard three, only the listing's own view of /proc.
+  std::string line;
+  int listed = 0;
+  const std::regex entry(".* ([0-9]+) -> (.*)");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, entry)) continue;
+    ++listed;
+    if (std::stoi(m[1]) <= 2) continue;
+    EXPECT_EQ(m[2].str().rfind("/proc/", 0), 0u) << "inherited: " << line;
+  }
+  EXPECT_GE(listed, 3);
+}
+
 TEST_F(AuthE2E, MissingBrowserIsReportedAndSignInGoesOn) {
   tarn.env["PATH"] = tarn.path("empty");
   mock.settings(Object{{"pending_polls", 0}});

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "json/parse.h"
+#include "util/environment.h"
 #include "support/mock_server.h"
+#include "support/refusing_port.h"
 
 namespace tarn::e2e {
 namespace {
@@ -109,6 +113,82 @@ TEST_F(TransportE2E, ResponseHeadAndReasonPhrase) {
   EXPECT_EQ(response->head.status_line(), "418 I'm a teapot");
   EXPECT_EQ(response->head.headers.get("x-request-id"), "req-9");
   EXPECT_EQ(response->body, "short and stout");
+}
+
+TEST_F(TransportE2E, AnAnswerForAFileComesAsSentNeverExpanded) {
+  // A service that gzips whether asked or not: 4 MiB of zeros in a few KiB.
+  const std::string expanded(4 * 1024 * 1024, '0');
+  auto gzipped = [&] {
+    mock.script(Object::record({{"path", "/api/export"},
+                                {"content_type", "application/octet-stream"},
+                                {"gzip", true},
+                                {"body", expanded}}));
+  };
+  gzipped();
+  client::HttpRequest request = get("/api/export");
+  request.accept_compressed = false;
+  auto raw = client::fetch(transport, Context::background(), request, expanded.size() + 1);
+  ASSERT_TRUE(raw) << raw.error().message();
+  EXPECT_LT(raw->body.size(), 64u * 1024);
+  EXPECT_EQ(raw->body.substr(0, 2), "\x1f\x8b");
+  EXPECT_EQ(raw->head.headers.get("Content-Encoding"), "gzip");
+
+  // Other answers may come compressed and are expanded on arrival.
+  gzipped();
+  auto expanded_answer = client::fetch(transport, Context::background(), get("/api/export"), expanded.size() + 1);
+  ASSERT_TRUE(expanded_answer) << expanded_answer.error().message();
+  EXPECT_EQ(expanded_answer->body, expanded);
+
+  auto seen = mock.requests_to("GET", "/api/export");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].find("headers")->find("Accept-Encoding")->as_string(), "identity");
+  EXPECT_EQ(seen[1].find("headers")->find("Accept-Encoding")->as_string(), "gzip");
+}
+
+client::CurlTransport transport_with(std::map<std::string, std::string, std::less<>> vars) {
+  client::CurlOptions options;
+  options.proxies = client::ProxyRules::from_environment(MapEnvironment(std::move(vars)));
+  return client::CurlTransport(options);
+}
+
+TEST_F(TransportE2E, GoesThroughTheProxyTheEnvironmentNames) {
+  // The mock stands in for the proxy: a plain-HTTP request reaches it with
+  // the whole URL as its target.
+  mock.script(Object::record({{"path", "http://tarn.test/api/x"}, {"body", "{\"via\":\"proxy\"}"}}));
+  client::HttpRequest request;
+  request.url = "http://tarn.test/api/x";
+  client::CurlTransport proxied = transport_with({{"HTTP_PROXY", mock.url()}});
+  auto answer = client::fetch(proxied, Context::background(), request, 1024);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->body, "{\"via\":\"proxy\"}");
+  EXPECT_EQ(mock.requests_to("GET", "http://tarn.test/api/x").size(), 1u);
+
+  // Loopback is reached directly, whatever the variables say.
+  RefusingPort dead;
+  client::CurlTransport direct = transport_with(
+      {{"HTTP_PROXY", dead.url()}, {"http_proxy", dead.url()}, {"ALL_PROXY", dead.url()}, {"all_proxy", dead.url()}});
+  auto local = client::fetch(direct, Context::background(), get("/api/cli/config"), 1024);
+  ASSERT_TRUE(local) << local.error().message();
+  EXPECT_EQ(local->head.status, 200);
+}
+
+TEST_F(TransportE2E, AnUnreachableProxyIsNamed) {
+  RefusingPort dead;
+  client::HttpRequest request;
+  request.url = "https://api.tarn.example/api/x";
+  client::CurlTransport proxied = transport_with({{"HTTPS_PROXY", dead.url()}});
+  auto response = client::fetch(proxied, Context::background(), request, 1024);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().message(),
+            "Get \"https://api.tarn.example/api/x\": proxy " + dead.url() + " cannot be reached: connection refused");
+
+  // Credentials in the proxy's URL stay out of the message.
+  const std::string with_credentials = "http://user:secret@" + dead.url().substr(7);
+  client::CurlTransport signed_in = transport_with({{"HTTPS_PROXY", with_credentials}});
+  auto refused = client::fetch(signed_in, Context::background(), request, 1024);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "Get \"https://api.tarn.example/api/x\": proxy " + dead.url() + " cannot be reached: connection refused");
 }
 
 TEST_F(TransportE2E, RefusesOtherSchemes) {

@@ -88,6 +88,7 @@ TEST_F(DataE2E, EachCommandReadsItsRoutes) {
        {"/api/radar/mentions"}, "radar.mentions"},
       {{"timeline", "--from", "2025-03-01", "--to", "2025-03-10"}, {"/api/timeline"}, "timeline"},
       {{"data", "status"}, {"/api/integrations/summary"}, "data.status"},
+      {{"data", "status", "extra"}, {"/api/integrations/summary"}, "data.status"},  // an extra word is ignored here
       {{"reddit", "summary"}, {"/api/reddit/summary"}, "reddit.summary"},
   };
   for (const Case& c : cases) {
@@ -152,6 +153,13 @@ TEST_F(DataE2E, RefusalsBeforeAnyRequest) {
       {{"socials", "recent", "--limit", "0"}, "--limit must be between 1 and 200"},
       {{"radar", "mentions", "--limit", "5000"}, "--limit must be between 1 and 2000"},
       {{"reddit", "summary", "now"}, "unexpected arguments: now"},
+      // A stray word would hide the options after it.
+      {{"wishlists", "history", "other-game", "--days", "30", "--project", "other-game"},
+       "unexpected arguments: other-game --days 30 --project other-game"},
+      {{"steam", "traffic", "--days", "30", "visits"}, "unexpected arguments: visits"},
+      {{"socials", "recent", "youtube", "--limit", "5"}, "unexpected arguments: youtube --limit 5"},
+      {{"radar", "mentions", "news", "--days", "30"}, "unexpected arguments: news --days 30"},
+      {{"timeline", "--days", "30", "month"}, "unexpected arguments: month"},
       {{"steam", "traffic", "--from", "2025-01-01", "--to", "2025-06-30"},
        "date range must be ordered and no longer than 180 days"},
       {{"wishlists", "history", "--from", "2025-02-30", "--to", "2025-03-01"}, "invalid --from date"},

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -246,6 +247,65 @@ TEST_F(RunnerE2E, DownloadToANewFile) {
   ProcessResult unsaved = run({"content", "assets", "download", "--id", "a1"});
   EXPECT_EQ(unsaved.exit_code, 1);
   EXPECT_EQ(envelope_error(unsaved).find("code")->as_string(), "output_required");
+}
+
+TEST_F(RunnerE2E, ADownloadIsSavedAsSentNeverExpanded) {
+  // A service that gzips whether asked or not: 8 MiB of zeros in a few KiB.
+  const std::string expanded(8 * 1024 * 1024, '0');
+  mock.script(json::Object::record({{"method", "GET"},
+                                    {"path", "/api/content/assets/a1/preview"},
+                                    {"content_type", "application/octet-stream"},
+                                    {"gzip", true},
+                                    {"body", expanded}}));
+  const std::string path = tarn.path("preview.bin");
+  ProcessResult r = run({"content", "assets", "download", "--id", "a1", "--output", path});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string saved = read(path);
+  EXPECT_LT(saved.size(), 64u * 1024);
+  EXPECT_EQ(saved.substr(0, 2), "\x1f\x8b") << "the bytes as they came";
+  EXPECT_NE(r.out.find(sha256_hex(saved)), std::string::npos) << r.out;
+  auto sent = mock.requests_to("GET", "/api/content/assets/a1/preview");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(header(sent[0], "Accept-Encoding"), "identity");
+
+  // Answers held in memory may still come compressed.
+  ASSERT_EQ(run({"wishlists", "list"}).exit_code, 0);
+  EXPECT_EQ(header(mock.requests_to("GET", "/api/wishlists").at(0), "Accept-Encoding"), "gzip");
+}
+
+TEST_F(RunnerE2E, AnInterruptedDownloadLeavesNoFile) {
+  mock.script(json::Object::record({{"method", "GET"},
+                                    {"path", "/api/content/assets/a1/preview"},
+                                    {"content_type", "image/png"},
+                                    {"body", std::string(100000, 'p')},
+                                    {"body_pieces", 100},
+                                    {"piece_delay_ms", 200}}));
+  const std::string path = tarn.path("preview.png");
+  auto download = tarn.start({"content", "assets", "download", "--id", "a1", "--output", path});
+  for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the download never began";
+  download->signal(SIGINT);
+  ProcessResult r = download->finish(std::chrono::seconds(20));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(RunnerE2E, InputFilesHoldAtMost16MiB) {
+  auto message = [](const ProcessResult& r) { return std::string(envelope_error(r).find("message")->as_string()); };
+  ProcessResult endless = run({"publishing", "publications", "create", "--input", "/dev/zero"});
+  EXPECT_EQ(endless.exit_code, 1) << endless.err;
+  EXPECT_EQ(message(endless),
+            "--input /dev/zero is larger than the 16 MiB (16777216 bytes) that an input file may hold");
+
+  const std::string big = tarn.path("big.json");
+  std::ofstream(big) << "{\"internal_title\":\"" << std::string(16 * 1024 * 1024, 'x') << "\"}";
+  ProcessResult file = run({"publishing", "publications", "create", "--input", big});
+  EXPECT_EQ(file.exit_code, 1) << file.err;
+  EXPECT_EQ(message(file),
+            "--input " + big + " is larger than the 16 MiB (16777216 bytes) that an input file may hold");
+  EXPECT_TRUE(mock.requests().empty());
 }
 
 TEST_F(RunnerE2E, RedirectBecomesAHandoff) {
