@@ -13,7 +13,6 @@ namespace tarn::commands {
 namespace {
 
 constexpr const char* kProjectHelp = "Project slug (defaults to `tarn projects use` selection)";
-constexpr long long kDefaultDays = 7;
 
 std::vector<std::string> rest(const std::vector<std::string>& words) {
   return words.empty() ? std::vector<std::string>() : std::vector<std::string>(words.begin() + 1, words.end());
@@ -62,26 +61,81 @@ Error get_and_write(cli::App& app, const ContextPtr& ctx, const Clock& clock, co
 
 }  // namespace
 
+const cli::OptionTable<WishlistsOptions>& wishlists_options() {
+  static const cli::OptionTable<WishlistsOptions> table = [] {
+    cli::OptionTable<WishlistsOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
+                                          [](WishlistsOptions& o) -> std::string& { return o.project; }}};
+    declare_range_options<WishlistsOptions, &WishlistsOptions::range>(t, true);
+    t.push_back({{"group-by", cli::OptionType::Text, "source, campaign, medium, content, term, device, or none",
+                  "source", {"source", "campaign", "medium", "content", "term", "device", "none"}},
+                 [](WishlistsOptions& o) -> std::string& { return o.group_by; }});
+    return t;
+  }();
+  return table;
+}
+
+const cli::OptionTable<RangedOptions>& ranged_options() {
+  static const cli::OptionTable<RangedOptions> table = [] {
+    cli::OptionTable<RangedOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
+                                       [](RangedOptions& o) -> std::string& { return o.project; }}};
+    declare_range_options<RangedOptions, &RangedOptions::range>(t, true);
+    return t;
+  }();
+  return table;
+}
+
+const cli::OptionTable<SocialsOptions>& socials_options() {
+  static const cli::OptionTable<SocialsOptions> table = [] {
+    cli::OptionTable<SocialsOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
+                                        [](SocialsOptions& o) -> std::string& { return o.project; }}};
+    declare_range_options<SocialsOptions, &SocialsOptions::range>(t, false);
+    t.push_back({{"platform", cli::OptionType::Text, "Comma-separated platform filters"},
+                 [](SocialsOptions& o) -> std::string& { return o.platform; }});
+    t.push_back({{"search", cli::OptionType::Text, "Search post text"},
+                 [](SocialsOptions& o) -> std::string& { return o.search; }});
+    t.push_back({{"limit", cli::OptionType::Integer, "Maximum rows (1-200)", "50", {}, 1, 200},
+                 [](SocialsOptions& o) -> long long& { return o.limit; }});
+    return t;
+  }();
+  return table;
+}
+
+const cli::OptionTable<RadarOptions>& radar_options() {
+  static const cli::OptionTable<RadarOptions> table = [] {
+    cli::OptionTable<RadarOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
+                                      [](RadarOptions& o) -> std::string& { return o.project; }}};
+    declare_range_options<RadarOptions, &RadarOptions::range>(t, false);
+    t.push_back({{"source", cli::OptionType::Text, "Radar source type"},
+                 [](RadarOptions& o) -> std::string& { return o.source; }});
+    t.push_back({{"limit", cli::OptionType::Integer, "Maximum rows (1-2000)", "200", {}, 1, 2000},
+                 [](RadarOptions& o) -> long long& { return o.limit; }});
+    return t;
+  }();
+  return table;
+}
+
+const cli::OptionTable<ProjectOptions>& project_options() {
+  static const cli::OptionTable<ProjectOptions> table{{{"project", cli::OptionType::Text, kProjectHelp},
+                                                       [](ProjectOptions& o) -> std::string& { return o.project; }}};
+  return table;
+}
+
 Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   const Clock& clock = app.clock;
   if (words.empty()) return Error::plain("usage: tarn wishlists history|geography");
   const std::string& sub = words[0];
   std::string label = "wishlists " + sub;
   cli::FlagSet flags(label);
-  std::string project;
-  RangeFlags range;
-  std::string group_by;
-  flags.add_string("project", &project, "", kProjectHelp);
-  add_range_flags(flags, range, kDefaultDays, true);
-  flags.add_string("group-by", &group_by, "source", "source, campaign, medium, content, term, device, or none");
+  WishlistsOptions options;
+  cli::declare_options(flags, wishlists_options(), options);
   if (auto err = parse_all(flags, rest(words), app.err)) return err;
-  auto scope = resolve_scope(app, project, &range, clock);
+  auto scope = resolve_scope(app, options.project, &options.range, clock);
   if (!scope) return scope.error();
 
   QueryParams query = ranged_query(*scope);
   if (sub == "history") {
-    query.emplace_back("granularity", range.granularity);
-    query.emplace_back("group_by", group_by);
+    query.emplace_back("granularity", options.range.granularity);
+    query.emplace_back("group_by", options.group_by);
     return get_and_write(app, ctx, clock, label, *scope, "/api/wishlists", query);
   }
   if (sub == "geography") return get_and_write(app, ctx, clock, label, *scope, "/api/wishlists/geography", query);
@@ -95,16 +149,14 @@ Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
   }
   const std::string label = "steam traffic";
   cli::FlagSet flags(label);
-  std::string project;
-  RangeFlags range;
-  flags.add_string("project", &project, "", kProjectHelp);
-  add_range_flags(flags, range, kDefaultDays, true);
+  RangedOptions options;
+  cli::declare_options(flags, ranged_options(), options);
   if (auto err = parse_all(flags, rest(words), app.err)) return err;
-  auto scope = resolve_scope(app, project, &range, clock);
+  auto scope = resolve_scope(app, options.project, &options.range, clock);
   if (!scope) return scope.error();
 
   QueryParams query = ranged_query(*scope);
-  query.emplace_back("granularity", range.granularity);
+  query.emplace_back("granularity", options.range.granularity);
   std::string encoded = encode_query(query);
   // One after the other: a failed first request leaves the second unsent.
   auto visits = app.client->request_json(ctx, "GET", "/api/traffic/visits?" + encoded);
@@ -123,28 +175,20 @@ Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::s
   }
   const std::string label = "socials recent";
   cli::FlagSet flags(label);
-  std::string project;
-  RangeFlags range;
-  std::string platform;
-  std::string search;
-  long long limit = 0;
-  flags.add_string("project", &project, "", kProjectHelp);
-  add_range_flags(flags, range, kDefaultDays, false);
-  flags.add_string("platform", &platform, "", "Comma-separated platform filters");
-  flags.add_string("search", &search, "", "Search post text");
-  flags.add_int("limit", &limit, 50, "Maximum rows (1-200)");
+  SocialsOptions options;
+  cli::declare_options(flags, socials_options(), options);
   if (auto err = parse_all(flags, rest(words), app.err)) return err;
-  if (limit < 1 || limit > 200) return Error::plain("--limit must be between 1 and 200");
-  auto scope = resolve_scope(app, project, &range, clock);
+  if (options.limit < 1 || options.limit > 200) return Error::plain("--limit must be between 1 and 200");
+  auto scope = resolve_scope(app, options.project, &options.range, clock);
   if (!scope) return scope.error();
 
   QueryParams query = ranged_query(*scope);
-  query.emplace_back("limit", std::to_string(limit));
+  query.emplace_back("limit", std::to_string(options.limit));
   query.emplace_back("sort_key", "event_datetime");
   query.emplace_back("sort_dir", "desc");
   // Sent as typed when given at all.
-  if (!trim(platform).empty()) query.emplace_back("platform", platform);
-  if (!trim(search).empty()) query.emplace_back("search", search);
+  if (!trim(options.platform).empty()) query.emplace_back("platform", options.platform);
+  if (!trim(options.search).empty()) query.emplace_back("search", options.search);
   return get_and_write(app, ctx, clock, label, *scope, "/api/socials/events-page", query);
 }
 
@@ -155,22 +199,16 @@ Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::str
   }
   const std::string label = "radar mentions";
   cli::FlagSet flags(label);
-  std::string project;
-  RangeFlags range;
-  std::string source;
-  long long limit = 0;
-  flags.add_string("project", &project, "", kProjectHelp);
-  add_range_flags(flags, range, kDefaultDays, false);
-  flags.add_string("source", &source, "", "Radar source type");
-  flags.add_int("limit", &limit, 200, "Maximum rows (1-2000)");
+  RadarOptions options;
+  cli::declare_options(flags, radar_options(), options);
   if (auto err = parse_all(flags, rest(words), app.err)) return err;
-  if (limit < 1 || limit > 2000) return Error::plain("--limit must be between 1 and 2000");
-  auto scope = resolve_scope(app, project, &range, clock);
+  if (options.limit < 1 || options.limit > 2000) return Error::plain("--limit must be between 1 and 2000");
+  auto scope = resolve_scope(app, options.project, &options.range, clock);
   if (!scope) return scope.error();
 
   QueryParams query = ranged_query(*scope);
-  query.emplace_back("limit", std::to_string(limit));
-  if (!trim(source).empty()) query.emplace_back("source", source);
+  query.emplace_back("limit", std::to_string(options.limit));
+  if (!trim(options.source).empty()) query.emplace_back("source", options.source);
   return get_and_write(app, ctx, clock, label, *scope, "/api/radar/mentions", query);
 }
 
@@ -178,16 +216,14 @@ Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::
   const Clock& clock = app.clock;
   const std::string label = "timeline";
   cli::FlagSet flags(label);
-  std::string project;
-  RangeFlags range;
-  flags.add_string("project", &project, "", kProjectHelp);
-  add_range_flags(flags, range, kDefaultDays, true);
+  RangedOptions options;
+  cli::declare_options(flags, ranged_options(), options);
   if (auto err = parse_all(flags, words, app.err)) return err;
-  auto scope = resolve_scope(app, project, &range, clock);
+  auto scope = resolve_scope(app, options.project, &options.range, clock);
   if (!scope) return scope.error();
 
   QueryParams query = ranged_query(*scope);
-  query.emplace_back("granularity", range.granularity);
+  query.emplace_back("granularity", options.range.granularity);
   return get_and_write(app, ctx, clock, label, *scope, "/api/timeline", query);
 }
 
@@ -196,11 +232,11 @@ Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
   if (words.empty() || words[0] != "status") return Error::plain("usage: tarn data status [--project slug]");
   const std::string label = "data status";
   cli::FlagSet flags(label);
-  std::string project;
-  flags.add_string("project", &project, "", kProjectHelp);
+  ProjectOptions options;
+  cli::declare_options(flags, project_options(), options);
   // Words after the options are ignored here, unlike everywhere else.
   if (auto err = flags.parse(rest(words), app.err)) return err;
-  auto scope = resolve_scope(app, project, nullptr, clock);
+  auto scope = resolve_scope(app, options.project, nullptr, clock);
   if (!scope) return scope.error();
   return get_and_write(app, ctx, clock, label, *scope, "/api/integrations/summary", {{"product", scope->project}});
 }
@@ -210,10 +246,10 @@ Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::st
   if (words.empty() || words[0] != "summary") return Error::plain("usage: tarn reddit summary [--project slug]");
   const std::string label = "reddit summary";
   cli::FlagSet flags(label);
-  std::string project;
-  flags.add_string("project", &project, "", kProjectHelp);
+  ProjectOptions options;
+  cli::declare_options(flags, project_options(), options);
   if (auto err = parse_all(flags, rest(words), app.err)) return err;
-  auto scope = resolve_scope(app, project, nullptr, clock);
+  auto scope = resolve_scope(app, options.project, nullptr, clock);
   if (!scope) return scope.error();
   return get_and_write(app, ctx, clock, label, *scope, "/api/reddit/summary", {{"product", scope->project}});
 }

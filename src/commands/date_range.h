@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/flags.h"
+#include "cli/option_declaration.h"
 #include "util/clock.h"
 #include "util/error.h"
 
@@ -30,5 +31,22 @@ struct RangeFlags {
 // Registers --from, --to, --days (default `default_days`) and, when asked,
 // --granularity on `flags`; `range` must outlive the parse.
 void add_range_flags(cli::FlagSet& flags, RangeFlags& range, long long default_days, bool with_granularity);
+
+// The same options as declarations bound to the `Range` field of a
+// command's options record, seven days by default.
+template <class Options, RangeFlags Options::*Range>
+void declare_range_options(cli::OptionTable<Options>& table, bool with_granularity) {
+  using cli::OptionType;
+  table.push_back({{"from", OptionType::Text, "Start date YYYY-MM-DD"},
+                   [](Options& o) -> std::string& { return (o.*Range).from; }});
+  table.push_back({{"to", OptionType::Text, "End date YYYY-MM-DD"},
+                   [](Options& o) -> std::string& { return (o.*Range).to; }});
+  table.push_back({{"days", OptionType::Integer, "Trailing inclusive days", "7", {}, 1, kMaxRangeDays},
+                   [](Options& o) -> long long& { return (o.*Range).days; }});
+  if (with_granularity) {
+    table.push_back({{"granularity", OptionType::Text, "day, week, or month", "day", {"day", "week", "month"}},
+                     [](Options& o) -> std::string& { return (o.*Range).granularity; }});
+  }
+}
 
 }  // namespace tarn::commands

@@ -62,7 +62,9 @@ TEST(CatalogArguments, OnlyPathParametersAreTakenForEveryOperation) {
       }
       const std::string& message = decoded.error().message();
       for (const std::string& name : allowed) EXPECT_NE(message.find(quote(name)), std::string::npos) << message;
-      if (allowed.empty()) EXPECT_NE(message.find("no path values"), std::string::npos) << message;
+      if (allowed.empty()) {
+        EXPECT_NE(message.find("no path values"), std::string::npos) << message;
+      }
     }
 
     // Every argument at once, with runner option names as query and body keys.

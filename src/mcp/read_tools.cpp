@@ -1,6 +1,8 @@
 #include "mcp/read_tools.h"
 
+#include "cli/option_declaration.h"
 #include "commands/charts/charts.h"
+#include "commands/data_commands.h"
 #include "mcp/guards.h"
 #include "util/base64.h"
 #include "util/strings.h"
@@ -20,7 +22,6 @@ struct Option {
 Option project_option() { return {"project", "string", "Project slug; default: the selected project", {}}; }
 Option from_option() { return {"from", "string", "Start date YYYY-MM-DD", {}}; }
 Option to_option() { return {"to", "string", "End date YYYY-MM-DD", {}}; }
-Option days_option() { return {"days", "integer", "Trailing days ending today (UTC)", {}}; }
 Option granularity_option() { return {"granularity", "string", "Bucket size", {"day", "week", "month"}}; }
 
 json::Value schema_of(const std::vector<Option>& options, const std::vector<std::string>& required = {}) {
@@ -73,13 +74,13 @@ json::Value read_annotations(const std::string& title) {
 }
 
 Tool command_tool(std::string name, std::string title, std::string description, std::string toolset,
-                  std::vector<std::string> command, std::vector<Option> options) {
+                  std::vector<std::string> command, json::Value input_schema) {
   Tool tool;
   tool.name = std::move(name);
   tool.title = title;
   tool.description = std::move(description);
   tool.toolset = std::move(toolset);
-  tool.input_schema = schema_of(options);
+  tool.input_schema = std::move(input_schema);
   tool.annotations = read_annotations(title);
   tool.call = [command = std::move(command)](ToolEnv& env, const json::Object& arguments) {
     std::vector<std::string> words = command;
@@ -87,6 +88,20 @@ Tool command_tool(std::string name, std::string title, std::string description, 
     return tool_result(env.run(env.ctx, words));
   };
   return tool;
+}
+
+Tool command_tool(std::string name, std::string title, std::string description, std::string toolset,
+                  std::vector<std::string> command, const std::vector<Option>& options) {
+  return command_tool(std::move(name), std::move(title), std::move(description), std::move(toolset),
+                      std::move(command), schema_of(options));
+}
+
+// A tool whose arguments are the declared options of its command.
+template <class Options>
+Tool declared_tool(std::string name, std::string title, std::string description, std::string toolset,
+                   std::vector<std::string> command, const cli::OptionTable<Options>& declaration) {
+  return command_tool(std::move(name), std::move(title), std::move(description), std::move(toolset),
+                      std::move(command), cli::arguments_schema(cli::option_specs(declaration)));
 }
 
 // A positional argument must not read as an option.
@@ -189,7 +204,6 @@ Tool job_tool() {
 }  // namespace
 
 std::vector<Tool> read_tools() {
-  const std::vector<Option> ranged{project_option(), from_option(), to_option(), days_option(), granularity_option()};
   std::vector<Tool> tools;
   tools.push_back(command_tool(
       "context", "Project briefing",
@@ -197,7 +211,7 @@ std::vector<Tool> read_tools() {
       {"context"},
       {project_option(), {"topic", "string", "Task focus", {"overview", "analytics", "publishing", "reddit", "visuals"}}}));
   tools.push_back(command_tool("projects_list", "Projects", "List the projects this account can access.", "context",
-                               {"projects", "list"}, {}));
+                               {"projects", "list"}, std::vector<Option>{}));
   tools.push_back(command_tool(
       "wishlists_summary", "Weekly wishlist summary",
       "Complete Monday-Sunday wishlist comparison with completeness, additions and net changes.", "data",
@@ -206,33 +220,27 @@ std::vector<Tool> read_tools() {
        {"period", "string", "Period to summarise", {"last-complete-week"}},
        {"compare", "string", "Comparison period", {"previous"}},
        {"timezone", "string", "IANA time zone of the week (default UTC)", {}}}));
-  tools.push_back(command_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history.", "data",
-                               {"wishlists", "history"}, ranged));
-  tools.push_back(command_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country.", "data",
-                               {"wishlists", "geography"}, ranged));
-  tools.push_back(command_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source.", "data",
-                               {"steam", "traffic"}, ranged));
-  tools.push_back(command_tool("socials_recent", "Recent social posts",
-                               "Recent posts across connected social channels with their metrics.", "data",
-                               {"socials", "recent"},
-                               {project_option(), from_option(), to_option(), days_option(),
-                                {"platform", "string", "Comma-separated platforms, e.g. x,youtube", {}},
-                                {"search", "string", "Search post text", {}},
-                                {"limit", "integer", "Maximum rows (1-200)", {}}}));
-  tools.push_back(command_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar.", "data",
-                               {"radar", "mentions"},
-                               {project_option(), from_option(), to_option(), days_option(), {"source", "string", "Radar source type", {}},
-                                {"limit", "integer", "Maximum rows (1-2000)", {}}}));
-  tools.push_back(command_tool("timeline", "Marketing timeline", "Marketing timeline events.", "data", {"timeline"},
-                               ranged));
-  tools.push_back(command_tool("data_status", "Data status", "Freshness and coverage of each data source.", "data",
-                               {"data", "status"}, {project_option()}));
-  tools.push_back(command_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary.", "data",
-                               {"reddit", "summary"}, {project_option()}));
+  tools.push_back(declared_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history.", "data",
+                                {"wishlists", "history"}, commands::wishlists_options()));
+  tools.push_back(declared_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country.", "data",
+                                {"wishlists", "geography"}, commands::wishlists_options()));
+  tools.push_back(declared_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source.", "data",
+                                {"steam", "traffic"}, commands::ranged_options()));
+  tools.push_back(declared_tool("socials_recent", "Recent social posts",
+                                "Recent posts across connected social channels with their metrics.", "data",
+                                {"socials", "recent"}, commands::socials_options()));
+  tools.push_back(declared_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar.", "data",
+                                {"radar", "mentions"}, commands::radar_options()));
+  tools.push_back(declared_tool("timeline", "Marketing timeline", "Marketing timeline events.", "data", {"timeline"},
+                                commands::ranged_options()));
+  tools.push_back(declared_tool("data_status", "Data status", "Freshness and coverage of each data source.", "data",
+                                {"data", "status"}, commands::project_options()));
+  tools.push_back(declared_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary.", "data",
+                                {"reddit", "summary"}, commands::project_options()));
   tools.push_back(command_tool("achievements", "Achievements", "Milestone unlocks and current progress.", "data",
                                {"achievements", "get"}, {project_option()}));
   tools.push_back(command_tool("charts_list", "Chart list", "Chart ids, types and settings for the chart tool.",
-                               "charts", {"charts", "list"}, {}));
+                               "charts", {"charts", "list"}, std::vector<Option>{}));
   tools.push_back(chart_tool());
   tools.push_back(job_tool());
   return tools;
