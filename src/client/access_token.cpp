@@ -35,6 +35,12 @@ Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
     return Error::plain("session cannot be refreshed; run `tarn auth login`");
   }
 
+  // From here until the new pair is saved, a request to end the process
+  // (a service manager's or an agent host's SIGTERM, a closed terminal's
+  // SIGHUP) cancels the run like an interrupt rather than ending it
+  // mid-exchange: the provider spends the old refresh token as soon as the
+  // request reaches it, and only the saved answer keeps the session.
+  Context::TerminationShield shield = Context::shield_from_termination(ctx);
   std::string refresh_token = stored->refresh_token;
   credentials::SessionLock lock;
   if (env_token().empty()) {

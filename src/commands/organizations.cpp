@@ -81,6 +81,9 @@ namespace {
 // the host's session lock so that no concurrent refresh spends the same
 // refresh token.
 Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization& target) {
+  // A termination request cancels the run instead of ending it until the
+  // new pair is saved, as in a token refresh.
+  Context::TerminationShield shield = Context::shield_from_termination(ctx);
   auto lock = app.store->lock_session(ctx, app.host);
   if (!lock) return lock.error();
   auto stored = app.store->load(app.host);

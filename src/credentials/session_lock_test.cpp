@@ -1,6 +1,8 @@
 #include "credentials/session_lock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "util/files.h"
+#include "util/process_start.h"
 #include "testing/temp_dir.h"
 
 namespace tarn::credentials {
@@ -46,9 +49,9 @@ TEST(LockCredentialsTest, CreatesAndReleasesTheLockFile) {
   EXPECT_EQ(dir_st.st_mode & 0777, 0700u);
   auto content = read_file(f.lock_path("https://tarn.test"));
   ASSERT_TRUE(content);
-  // The two lines for the user, then where the holder runs.
+  // The two lines for the user, then where the holder runs and when it started.
   EXPECT_TRUE(std::regex_match(*content, std::regex("pid=[0-9]+\ncreated=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\n"
-                                                    "boot_id=[0-9a-f-]+\npid_namespace=[0-9]+\n")))
+                                                    "boot_id=[0-9a-f-]+\npid_namespace=[0-9]+\nstart_time=[0-9]+\n")))
       << *content;
   lock->release();
   EXPECT_FALSE(std::filesystem::exists(f.lock_path("https://tarn.test")));
@@ -117,13 +120,47 @@ pid_t ended_process() {
   return pid;
 }
 
-// What this process writes into a lock file, with `pid` as the holder.
+// What `pid` would write into a lock file as its holder: this process's
+// lines with that process id and, when it runs, its start time.
 std::string lock_content_of(LockFixture& f, pid_t pid) {
   auto lock = lock_credentials(Context::background(), f.env, "probe");
   if (!lock) return {};
   std::string content = *read_file(f.lock_path("probe"));
   lock->release();
-  return "pid=" + std::to_string(pid) + content.substr(content.find('\n'));
+  content = "pid=" + std::to_string(pid) + content.substr(content.find('\n'));
+  if (auto started = process_start_ticks(pid)) {
+    std::size_t at = content.find("start_time=");
+    content = content.substr(0, at) + "start_time=" + std::to_string(*started) + "\n";
+  }
+  return content;
+}
+
+// A live process that is not tarn, such as one that was given the process
+// id of a holder that has ended.
+class OtherProcess {
+ public:
+  OtherProcess() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~OtherProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// `content` with the line that begins with `key` replaced by `line`.
+std::string with_line(std::string content, const std::string& key, const std::string& line) {
+  std::size_t at = content.find(key);
+  if (at == std::string::npos) return content;
+  return content.replace(at, content.find('\n', at) + 1 - at, line);
 }
 
 TEST(LockCredentialsTest, LockOfAnEndedHolderIsTakenOverAtOnce) {
@@ -148,7 +185,10 @@ TEST(LockCredentialsTest, LocksThatMayStillBeHeldAreWaitedFor) {
   };
   const Case cases[] = {
       {"running holder", lock_content_of(f, ::getppid())},
+      {"running holder, no start time", with_line(lock_content_of(f, ::getppid()), "start_time=", "")},
       {"written the old way", pid_line + created},
+      // Written since this boot began, so by another machine that shares
+      // the directory: its processes can't be looked at from here.
       {"another boot", pid_line + created + "boot_id=00000000-0000-0000-0000-000000000000\npid_namespace=1\n"},
       {"another process namespace",
        ended.substr(0, ended.find("pid_namespace=")) + "pid_namespace=1\n"},
@@ -161,6 +201,46 @@ TEST(LockCredentialsTest, LocksThatMayStillBeHeldAreWaitedFor) {
     auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(150), milliseconds(50)});
     EXPECT_FALSE(lock) << c.name;
     EXPECT_EQ(*read_file(f.lock_path("h")), c.content) << c.name;
+  }
+}
+
+// Locks whose holder can't be running are taken over on the first try,
+// with no time to wait at all.
+TEST(LockCredentialsTest, LocksOfHoldersThatCannotRunAreTakenOverAtOnce) {
+  LockFixture f;
+  OtherProcess other;
+  auto other_started = process_start_ticks(other.pid());
+  ASSERT_TRUE(other_started);
+  const std::string mine = lock_content_of(f, ::getpid());
+  const std::string earlier_boot = with_line(mine, "boot_id=", "boot_id=00000000-0000-0000-0000-000000000000\n");
+  // The holder started before the process that was given its id.
+  const std::string reused = with_line(lock_content_of(f, other.pid()), "start_time=",
+                                       "start_time=" + std::to_string(*other_started - 1) + "\n");
+  struct Case {
+    const char* name;
+    std::string content;
+    std::time_t written;  // 0: now
+  };
+  const Case cases[] = {
+      // Left behind when the machine stopped; its boot ended before this
+      // one began, and its process id may name any process now, this one too.
+      {"an earlier boot", earlier_boot, 1577836800},
+      // The holder's process id now names a process that is not tarn.
+      {"a reused process id", reused, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(ensure_private_directory(f.dir.path() + "/config"));
+    std::filesystem::remove(f.lock_path("h"));
+    ASSERT_FALSE(create_new_file(f.lock_path("h"), c.content));
+    if (c.written != 0) {
+      const struct timespec times[2] = {{c.written, 0}, {c.written, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, f.lock_path("h").c_str(), times, 0), 0);
+    }
+    auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(0), milliseconds(50)});
+    EXPECT_TRUE(lock) << lock.error().message();
+    if (!lock) continue;
+    EXPECT_EQ(read_file(f.lock_path("h"))->rfind("pid=" + std::to_string(::getpid()) + "\n", 0), 0u);
   }
 }
 

@@ -21,6 +21,13 @@ Result<Credentials> SystemCredentialStore::load(const std::string& host) {
     }
     return from_file;
   }
+  // A pair in the file as well was saved after the keyring's, while the
+  // keyring could not be used: every save that reaches the keyring removes
+  // the file's copy. The keyring's pair is then an older one, whose refresh
+  // token the newer pair's exchange has spent; the next save moves the
+  // newer pair into the keyring. A file that can't be read holds nothing
+  // newer that could be used.
+  if (auto from_file = file_.load(host)) return from_file;
   auto value = json::parse(*secret);
   if (!value) return value.error().wrap("decode keyring credentials");
   auto credentials = credentials_from_json(*value);

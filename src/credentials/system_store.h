@@ -17,6 +17,8 @@ inline constexpr const char* kKeyringService = "Tarn CLI";
 // TARN_TOKEN trimmed; empty when unset.
 std::string env_token(const Environment& env);
 
+// A session found in both places is the file's: it was saved there, while
+// the keyring could not be used, after the keyring's.
 class SystemCredentialStore final : public CredentialStore {
  public:
   SystemCredentialStore(const Environment& env, Keyring& keyring) : env_(env), keyring_(keyring), file_(env) {}

@@ -133,6 +133,41 @@ TEST(SystemStoreTest, KeyringWithoutItemFallsBackToFile) {
   EXPECT_EQ(got->access_token, "file-token");
 }
 
+// A refresh while the keyring can't be used saves the new pair in the file
+// and leaves the older one in the keyring, its refresh token spent. The
+// newer pair must be the one read once the keyring answers again, until a
+// save puts it in the keyring.
+TEST(SystemStoreTest, PairSavedDuringAnOutageOutranksTheKeyringsOlderOne) {
+  struct Case {
+    const char* name;
+    bool reachable;
+    bool frozen;
+  };
+  const Case cases[] = {
+      {"unreachable", false, false},
+      {"stopped answering", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    ASSERT_EQ(*f.store.save("https://tarn.test", {"a1", "r1"}), "system keyring");
+    f.keyring.reachable = c.reachable;
+    f.keyring.frozen = c.frozen;
+    ASSERT_EQ(*f.store.save("https://tarn.test", {"a2", "r2"}), "0600 credentials file");
+    f.keyring.reachable = true;
+    f.keyring.frozen = false;
+
+    auto loaded = f.store.load("https://TARN.test");
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_EQ(loaded->access_token, "a2");
+    EXPECT_EQ(loaded->refresh_token, "r2");
+
+    ASSERT_EQ(*f.store.save("https://tarn.test", {"a3", "r3"}), "system keyring");
+    EXPECT_FALSE(f.file_exists());
+    EXPECT_EQ(f.store.load("https://tarn.test")->refresh_token, "r3");
+  }
+}
+
 TEST(SystemStoreTest, LoadFailures) {
   struct Case {
     const char* name;

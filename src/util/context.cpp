@@ -41,6 +41,31 @@ void Context::start_watching() const {
   });
 }
 
+Context::TerminationShield Context::shield_from_termination(const ContextPtr& ctx) {
+  ContextPtr root = ctx;
+  while (root->parent_) root = root->parent_;
+  std::lock_guard<std::mutex> lock(root->shields_mutex_);
+  ++root->shields_;
+  return TerminationShield(std::move(root));
+}
+
+Context::TerminationShield::~TerminationShield() {
+  if (!root_) return;
+  std::lock_guard<std::mutex> lock(root_->shields_mutex_);
+  --root_->shields_;
+}
+
+void Context::request_termination(const std::function<void()>& end_now) {
+  Context* root = this;
+  while (root->parent_) root = root->parent_.get();
+  std::lock_guard<std::mutex> lock(root->shields_mutex_);
+  if (root->shields_ > 0) {
+    root->cancel();
+    return;
+  }
+  end_now();
+}
+
 Error Context::err() const {
   // The nearest ended ancestor decides, as a cancelled parent ends its children.
   for (const Context* c = this; c != nullptr; c = c->parent_.get()) {

@@ -52,6 +52,29 @@ class Context {
   // look for cancellation. Set before the context is shared.
   void start_on_first_check(std::function<void()> start);
 
+  // Work that a request to end the process must not cut short, such as a
+  // token exchange that spends a single-use refresh token and whose answer
+  // must be saved. While a shield is alive anywhere in a tree, a request
+  // to end the process cancels the tree instead, as an interrupt does, so
+  // that the work finishes and the run ends the usual way.
+  class TerminationShield {
+   public:
+    TerminationShield(TerminationShield&& other) noexcept : root_(std::move(other.root_)) {}
+    TerminationShield& operator=(TerminationShield&&) = delete;
+    ~TerminationShield();
+
+   private:
+    friend class Context;
+    explicit TerminationShield(ContextPtr root) : root_(std::move(root)) {}
+    ContextPtr root_;
+  };
+  static TerminationShield shield_from_termination(const ContextPtr& ctx);
+
+  // For whoever receives a request to end the process: cancels the tree of
+  // this context when a shield is alive in it; otherwise runs `end_now`,
+  // and no shield can be raised until it returns.
+  void request_termination(const std::function<void()>& end_now);
+
  private:
   Context() = default;
   void start_watching() const;
@@ -61,6 +84,9 @@ class Context {
   mutable std::atomic<bool> start_pending_{false};
   mutable std::once_flag started_;
   std::function<void()> start_;
+  // Kept on the root of a tree.
+  std::mutex shields_mutex_;
+  int shields_ = 0;
 };
 
 }  // namespace tarn

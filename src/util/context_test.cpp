@@ -23,6 +23,28 @@ TEST(Context, CancelReachesChildrenButNotParents) {
   EXPECT_TRUE(Context::with_cancel(child)->done());
 }
 
+// A request to end the process ends it at once unless some work of the
+// tree, however deep, holds it off; then it cancels the whole tree.
+TEST(Context, TerminationWaitsOnlyForShieldedWork) {
+  auto root = Context::background();
+  auto call = Context::with_cancel(root);
+  auto exchange = Context::with_timeout(call, 1h);
+  int ended = 0;
+  root->request_termination([&] { ++ended; });
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(root->done());
+
+  {
+    Context::TerminationShield shield = Context::shield_from_termination(exchange);
+    root->request_termination([&] { ++ended; });
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(root->err().is(ErrorKind::Cancelled));
+    EXPECT_TRUE(exchange->done());
+  }
+  root->request_termination([&] { ++ended; });
+  EXPECT_EQ(ended, 2);
+}
+
 TEST(Context, StartsWhatCancelsItAtTheFirstCheckOnly) {
   auto root = Context::background();
   int started = 0;

@@ -16,8 +16,8 @@ Error DesktopUrlOpener::open(const std::string& url) {
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_init(&actions);
 
-  // The program blocks SIGINT in all its threads; the opener must not
-  // inherit that, nor any changed disposition.
+  // The program blocks SIGINT, SIGTERM and SIGHUP in all its threads; the
+  // opener must not inherit that, nor any changed disposition.
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;

@@ -243,25 +243,50 @@ TEST_F(AuthE2E, InterruptAbortsTheRequestInFlight) {
 
 TEST_F(AuthE2E, InterruptDuringARefreshKeepsTheSession) {
   // The identity provider rotates the refresh token when it gets the
-  // request; the run must save the new pair before it stops.
-  mock.settings(Object{{"access_token_ttl", 30}});
-  tarn.store_session(mock.url(), mock.new_session());
-  mock.settings(Object{{"access_token_ttl", nullptr}, {"token_delay_ms", 1500}});
-  auto run = tarn.start({"auth", "status"});
-  // Time for the exchange to be on its way; its answer takes 1.5 s.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  run->signal(SIGINT);
-  ProcessResult r = run->finish(std::chrono::seconds(20));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(envelope_message(r), "context canceled");
-  ASSERT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
-  EXPECT_EQ(mock.requests_to("GET", "/api/cli/v1/context").size(), 0u);
+  // request; the run must save the new pair before it stops, whichever
+  // signal stops it: Ctrl-C, or the SIGTERM of `timeout`, a service manager
+  // or an agent host, or the SIGHUP of a closed terminal.
+  const std::pair<const char*, int> signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& [name, sig] : signals) {
+    SCOPED_TRACE(name);
+    mock.reset();
+    mock.settings(Object{{"access_token_ttl", 30}});
+    tarn.store_session(mock.url(), mock.new_session());
+    mock.settings(Object{{"access_token_ttl", nullptr}, {"token_delay_ms", 1500}});
+    auto run = tarn.start({"auth", "status"});
+    // Time for the exchange to be on its way; its answer takes 1.5 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    run->signal(sig);
+    ProcessResult r = run->finish(std::chrono::seconds(20));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(envelope_message(r), "context canceled");
+    ASSERT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+    EXPECT_EQ(mock.requests_to("GET", "/api/cli/v1/context").size(), 0u);
 
-  // The next run uses the saved pair without another exchange.
-  mock.settings(Object{{"token_delay_ms", nullptr}});
-  ProcessResult again = tarn.run({"auth", "status"});
-  EXPECT_EQ(again.exit_code, 0) << again.err;
-  EXPECT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+    // The next run uses the saved pair without another exchange.
+    mock.settings(Object{{"token_delay_ms", nullptr}});
+    ProcessResult again = tarn.run({"auth", "status"});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+  }
+}
+
+TEST_F(AuthE2E, TerminationOutsideARefreshEndsTheRunAtOnce) {
+  // Only a token exchange holds off SIGTERM and SIGHUP; a run that waits
+  // on anything else ends by the signal, as it always has.
+  tarn.store_session(mock.url(), mock.new_session());
+  mock.script(Object::record({{"path", "/api/cli/v1/context"}, {"delay_ms", 20000}, {"body", "{}"}, {"times", 2}}));
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    auto run = tarn.start({"auth", "status"});
+    // Time for the request to be on its way; the answer would take 20 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run->signal(sig);
+    ProcessResult r = run->finish(std::chrono::seconds(10));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(AuthE2E, OpensTheBrowserWithoutAShellAndWithInterruptsUnblocked) {

@@ -25,6 +25,8 @@ daemon=
 if [ "$state" != no-service ]; then
   daemon=$(busctl --user status org.freedesktop.secrets | sed -n 's/^PID=//p')
 fi
+# For tests that stop and resume the daemon themselves.
+export TARN_KEYRING_DAEMON_PID="$daemon"
 case "$state" in
   locked)
     busctl --user call org.freedesktop.secrets /org/freedesktop/secrets org.freedesktop.Secret.Service \

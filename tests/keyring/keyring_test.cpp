@@ -5,6 +5,7 @@
 // or 90 seconds), they do not measure speed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "credentials/credentials_file.h"
 #include "credentials/secret_service.h"
@@ -139,6 +141,73 @@ TEST_F(KeyringUnlocked, SignInKeepsTheSessionInTheKeyring) {
   EXPECT_EQ(tarn.run({"auth", "status"}).exit_code, 0);
   EXPECT_EQ(tarn.run({"auth", "logout"}).exit_code, 0);
   EXPECT_EQ(secret_tool({"lookup", "service", kService, "username", mock.url()}).exit_code, 1);
+}
+
+// Stops the keyring daemon until the object goes, as a hung daemon.
+class FrozenDaemon {
+ public:
+  explicit FrozenDaemon(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+  ~FrozenDaemon() { thaw(); }
+  void thaw() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// The keyring stops answering while a refresh is under way: the new pair
+// goes to the credentials file and the keyring keeps the older one, whose
+// refresh token the provider has spent. Once the keyring answers again,
+// the session must go on with the newer pair, and the next refresh moves
+// it into the keyring.
+TEST_F(KeyringUnlocked, RefreshWhileTheKeyringIsStoppedKeepsTheSession) {
+  const char* daemon = std::getenv("TARN_KEYRING_DAEMON_PID");
+  if (daemon == nullptr || std::atoi(daemon) <= 0) GTEST_SKIP() << "needs the keyring daemon's process id";
+  e2e::MockServer mock;
+  ASSERT_TRUE(mock.running());
+  e2e::TarnEnv tarn(mock.url());
+  tarn.use_session_bus();
+  // A session in the keyring whose access token is due for a refresh.
+  mock.settings(json::Object{{"pending_polls", 0}, {"access_token_ttl", 30}});
+  e2e::ProcessResult login = tarn.run({"auth", "login", "--no-open"});
+  ASSERT_EQ(login.exit_code, 0) << login.err;
+  ASSERT_NE(login.out.find("Credentials saved in system keyring."), std::string::npos) << login.out;
+
+  // The daemon stops once the session has been read, while the exchange
+  // is on its way (its answer takes 3 s).
+  mock.reset();
+  mock.settings(json::Object{{"token_delay_ms", 3000}});
+  auto run = tarn.start({"auth", "status"});
+  for (int i = 0; i < 500 && mock.requests_to("GET", "/api/cli/config").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(mock.requests_to("GET", "/api/cli/config").size(), 1u);
+  FrozenDaemon frozen(std::atoi(daemon));
+  e2e::ProcessResult refreshed = run->finish(std::chrono::seconds(30));
+  frozen.thaw();
+  ASSERT_EQ(refreshed.exit_code, 0) << refreshed.err;
+  ASSERT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(tarn.config_dir() + "/credentials.json"));
+
+  // The keyring answers again and still holds the older pair.
+  mock.settings(json::Object{{"token_delay_ms", nullptr}});
+  e2e::ProcessResult status = tarn.run({"auth", "status"});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 1u);
+
+  // A refresh moves the session back into the keyring.
+  e2e::ProcessResult again = tarn.run({"auth", "refresh"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(mock.requests_to("POST", "/user_management/authenticate").size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(tarn.config_dir() + "/credentials.json"));
+  auto secret = json::parse(secret_tool({"lookup", "service", kService, "username", mock.url()}).out);
+  ASSERT_TRUE(secret && secret->is_object());
+  auto used = mock.requests_to("GET", "/api/cli/v1/context");
+  ASSERT_FALSE(used.empty());
+  EXPECT_EQ("Bearer " + std::string(secret->find("access_token")->as_string()),
+            used.back().find("headers")->find("Authorization")->as_string());
 }
 
 // The keyring can't be used: every operation fails at once (never "not

@@ -7,7 +7,8 @@
 #   no-service     a bus on which nobody owns org.freedesktop.secrets
 #   frozen         a keyring daemon that has stopped answering
 #   no-bus         no session bus at all
-# The command sees the state's name in TARN_KEYRING_STATE.
+# The command sees the state's name in TARN_KEYRING_STATE, and the keyring
+# daemon's process id in TARN_KEYRING_DAEMON_PID.
 # usage: with_keyring.sh STATE COMMAND [ARG...]
 # Exits 77 (skipped) when the tools are missing.
 set -eu
