@@ -1,6 +1,7 @@
 // The freedesktop.org Secret Service over the D-Bus session bus.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "credentials/keyring.h"
@@ -44,8 +45,9 @@ class SecretServiceKeyring final : public Keyring {
 
   ContextPtr ctx_;
   SecretServiceTiming timing_;
-  bool unavailable_ = false;
-  bool unresponsive_ = false;
+  // Read and set by concurrent calls of one agent server.
+  std::atomic<bool> unavailable_{false};
+  std::atomic<bool> unresponsive_{false};
 };
 
 }  // namespace tarn::credentials
