@@ -28,6 +28,13 @@ struct CurlTransport::Handles {
   Handles& operator=(const Handles&) = delete;
 };
 
+CurlOptions curl_options_from_environment(const Environment& env) {
+  CurlOptions options;
+  options.trust = certificate_sources(env);
+  options.proxies = ProxyRules::from_environment(env);
+  return options;
+}
+
 CurlTransport::CurlTransport(CurlOptions options) : options_(options) {}
 CurlTransport::~CurlTransport() = default;
 

@@ -12,6 +12,7 @@
 #include "client/proxy_rules.h"
 #include "client/transport.h"
 #include "client/trust_anchors.h"
+#include "util/environment.h"
 #include "util/progress.h"
 
 namespace tarn::client {
@@ -28,6 +29,11 @@ struct CurlOptions {
   // Where transfers that take a while show their bytes; null for nowhere.
   Progress* progress = nullptr;
 };
+
+// The options of every client that speaks for the user: the authorities
+// that SSL_CERT_FILE and SSL_CERT_DIR name and the proxies of the proxy
+// variables, read from `env`.
+CurlOptions curl_options_from_environment(const Environment& env);
 
 class CurlTransport final : public Transport {
  public:

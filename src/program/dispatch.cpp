@@ -4,7 +4,6 @@
 #include "cli/app.h"
 #include "cli/command_label.h"
 #include "client/curl_transport.h"
-#include "client/trust_anchors.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "program/builtin_commands.h"
@@ -96,9 +95,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
 
   const cli::CommandTable commands = builtin_commands();
   // One HTTP client per run; it connects on first use only.
-  client::CurlOptions curl_options;
-  curl_options.trust = client::certificate_sources(env);
-  curl_options.proxies = client::ProxyRules::from_environment(env);
+  client::CurlOptions curl_options = client::curl_options_from_environment(env);
   curl_options.progress = settings.progress;
   client::CurlTransport curl(curl_options);
   client::ApiClient client;

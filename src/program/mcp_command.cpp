@@ -7,7 +7,6 @@
 #include "client/command_error.h"
 #include "client/curl_transport.h"
 #include "client/transport_pool.h"
-#include "client/trust_anchors.h"
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "mcp/captured_output.h"
@@ -51,8 +50,7 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   const std::string host = app.host;
   // A transport of its own for each call in flight, so that a slow read or
   // a waiting job holds up no other call; connections are kept for the next.
-  client::CurlOptions curl_options;
-  curl_options.trust = client::certificate_sources(app.env);
+  const client::CurlOptions curl_options = client::curl_options_from_environment(app.env);
   client::TransportPool transports(
       [curl_options] { return std::make_unique<client::CurlTransport>(curl_options); });
 

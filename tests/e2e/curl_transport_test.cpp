@@ -145,10 +145,9 @@ TEST_F(TransportE2E, AnAnswerForAFileComesAsSentNeverExpanded) {
   EXPECT_EQ(seen[1].find("headers")->find("Accept-Encoding")->as_string(), "gzip");
 }
 
+// The run's usual client, for an environment of `vars`.
 client::CurlTransport transport_with(std::map<std::string, std::string, std::less<>> vars) {
-  client::CurlOptions options;
-  options.proxies = client::ProxyRules::from_environment(MapEnvironment(std::move(vars)));
-  return client::CurlTransport(options);
+  return client::CurlTransport(client::curl_options_from_environment(MapEnvironment(std::move(vars))));
 }
 
 TEST_F(TransportE2E, GoesThroughTheProxyTheEnvironmentNames) {

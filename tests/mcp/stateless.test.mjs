@@ -123,3 +123,16 @@ test('bad server flags fail with the error envelope before serving', async () =>
   assert.equal(await server.close(), 1);
   assert.match(server.stderr, /"code":"command_failed".*unknown toolset/);
 });
+
+test('calls go through the proxy that the environment names', async () => {
+  await mock.reset();
+  // The mock stands in for the proxy of an https service; it notes the
+  // tunnel asked of it and refuses it.
+  const env = { ...world.env, TARN_API_URL: 'https://api.tarn.example', HTTPS_PROXY: mock.url };
+  const server = new RawServer([], env);
+  const call = await server.request('tools/call', { _meta: STATELESS_META, name: 'data_status', arguments: { project: 'my-game' } });
+  assert.equal(call.result.isError, true);
+  const tunnels = (await mock.requests()).filter((r) => r.method === 'CONNECT');
+  assert.deepEqual(tunnels.map((r) => r.path), ['api.tarn.example:443']);
+  assert.equal(await server.close(), 0);
+});
