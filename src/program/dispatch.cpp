@@ -66,14 +66,14 @@ std::optional<std::vector<std::string>> claim(const cli::BuiltinCommand& row, co
   return std::nullopt;
 }
 
+}  // namespace
+
 Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   for (const cli::BuiltinCommand& row : app.commands) {
     if (auto handed = claim(row, words)) return row.handler(app, ctx, *handed);
   }
   return Error::plain("unknown command " + quote(words[0]) + "; run `tarn help`");
 }
-
-}  // namespace
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings) {

@@ -32,6 +32,10 @@ struct RunSettings {
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings);
 
+// Hands `words` (global options taken out) to the first row of the App's
+// command table that claims them.
+Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
 // What to do with the App of a run in place of the command table: gets the
 // words left once the global options are taken out.
 using AppWork = std::function<Error(cli::App& app, const std::vector<std::string>& words)>;

@@ -54,23 +54,9 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   client::TransportPool transports(
       [curl_options] { return std::make_unique<client::CurlTransport>(curl_options); });
 
-  mcp::CliRunner run = [&store, &app, &transports, settings, host](const ContextPtr& call_ctx,
-                                                                    const std::vector<std::string>& words_in) {
-    std::vector<std::string> command = words_in;
-    command.push_back("--host");
-    command.push_back(host);
-    client::TransportPool::Lease transport = transports.borrow();
-    RunSettings call_settings = settings;
-    call_settings.transport = transport.get();
-    mcp::CapturedOutput out;
-    StringWriter err;
-    Error error = program::run(call_ctx, command, out, err, &store, app.env, call_settings);
-    return outcome_of(error, out, err);
-  };
-
-  mcp::AppRunner run_app = [&store, &app, &transports, settings, host](const std::vector<std::string>& label_words,
-                                                                      const mcp::AppWork& work) {
-    std::vector<std::string> call_words = label_words;
+  // One call as a run of its own on this server's host, with a transport
+  // from the pool and its output captured.
+  auto call = [&store, &app, &transports, settings, host](std::vector<std::string> call_words, const AppWork& work) {
     call_words.push_back("--host");
     call_words.push_back(host);
     client::TransportPool::Lease transport = transports.borrow();
@@ -78,11 +64,16 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
     call_settings.transport = transport.get();
     mcp::CapturedOutput out;
     StringWriter err;
-    Error error = program::run_with_app(call_words, out, err, &store, app.env, call_settings,
-                                        [&](cli::App& call_app, const std::vector<std::string>&) {
-                                          return work(call_app);
-                                        });
+    Error error = program::run_with_app(call_words, out, err, &store, app.env, call_settings, work);
     return outcome_of(error, out, err);
+  };
+  mcp::CliRunner run = [&call](const ContextPtr& call_ctx, const std::vector<std::string>& command) {
+    return call(command, [&call_ctx](cli::App& call_app, const std::vector<std::string>& rest) {
+      return dispatch(call_app, call_ctx, rest);
+    });
+  };
+  mcp::AppRunner run_app = [&call](const std::vector<std::string>& label_words, const mcp::AppWork& work) {
+    return call(label_words, [&work](cli::App& call_app, const std::vector<std::string>&) { return work(call_app); });
   };
 
   mcp::Server server(std::move(*options), std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
