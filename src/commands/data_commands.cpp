@@ -61,11 +61,27 @@ Error get_and_write(cli::App& app, const ContextPtr& ctx, const Clock& clock, co
 
 }  // namespace
 
+namespace {
+
+// --project and, where the command has a range, --from, --to, --days and
+// (when asked) --granularity: the options every data command begins with.
+template <class Options>
+cli::OptionTable<Options> project_table() {
+  return {{{"project", cli::OptionType::Text, kProjectHelp}, [](Options& o) -> std::string& { return o.project; }}};
+}
+
+template <class Options>
+cli::OptionTable<Options> ranged_table(bool with_granularity) {
+  cli::OptionTable<Options> table = project_table<Options>();
+  declare_range_options<Options, &Options::range>(table, with_granularity);
+  return table;
+}
+
+}  // namespace
+
 const cli::OptionTable<WishlistsOptions>& wishlists_options() {
   static const cli::OptionTable<WishlistsOptions> table = [] {
-    cli::OptionTable<WishlistsOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
-                                          [](WishlistsOptions& o) -> std::string& { return o.project; }}};
-    declare_range_options<WishlistsOptions, &WishlistsOptions::range>(t, true);
+    auto t = ranged_table<WishlistsOptions>(true);
     t.push_back({{"group-by", cli::OptionType::Text, "source, campaign, medium, content, term, device, or none",
                   "source", {"source", "campaign", "medium", "content", "term", "device", "none"}},
                  [](WishlistsOptions& o) -> std::string& { return o.group_by; }});
@@ -75,20 +91,13 @@ const cli::OptionTable<WishlistsOptions>& wishlists_options() {
 }
 
 const cli::OptionTable<RangedOptions>& ranged_options() {
-  static const cli::OptionTable<RangedOptions> table = [] {
-    cli::OptionTable<RangedOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
-                                       [](RangedOptions& o) -> std::string& { return o.project; }}};
-    declare_range_options<RangedOptions, &RangedOptions::range>(t, true);
-    return t;
-  }();
+  static const cli::OptionTable<RangedOptions> table = ranged_table<RangedOptions>(true);
   return table;
 }
 
 const cli::OptionTable<SocialsOptions>& socials_options() {
   static const cli::OptionTable<SocialsOptions> table = [] {
-    cli::OptionTable<SocialsOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
-                                        [](SocialsOptions& o) -> std::string& { return o.project; }}};
-    declare_range_options<SocialsOptions, &SocialsOptions::range>(t, false);
+    auto t = ranged_table<SocialsOptions>(false);
     t.push_back({{"platform", cli::OptionType::Text, "Comma-separated platform filters"},
                  [](SocialsOptions& o) -> std::string& { return o.platform; }});
     t.push_back({{"search", cli::OptionType::Text, "Search post text"},
@@ -102,9 +111,7 @@ const cli::OptionTable<SocialsOptions>& socials_options() {
 
 const cli::OptionTable<RadarOptions>& radar_options() {
   static const cli::OptionTable<RadarOptions> table = [] {
-    cli::OptionTable<RadarOptions> t{{{"project", cli::OptionType::Text, kProjectHelp},
-                                      [](RadarOptions& o) -> std::string& { return o.project; }}};
-    declare_range_options<RadarOptions, &RadarOptions::range>(t, false);
+    auto t = ranged_table<RadarOptions>(false);
     t.push_back({{"source", cli::OptionType::Text, "Radar source type"},
                  [](RadarOptions& o) -> std::string& { return o.source; }});
     t.push_back({{"limit", cli::OptionType::Integer, "Maximum rows (1-2000)", "200", {}, 1, 2000},
@@ -115,8 +122,7 @@ const cli::OptionTable<RadarOptions>& radar_options() {
 }
 
 const cli::OptionTable<ProjectOptions>& project_options() {
-  static const cli::OptionTable<ProjectOptions> table{{{"project", cli::OptionType::Text, kProjectHelp},
-                                                       [](ProjectOptions& o) -> std::string& { return o.project; }}};
+  static const cli::OptionTable<ProjectOptions> table = project_table<ProjectOptions>();
   return table;
 }
 
