@@ -94,6 +94,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs are stripped; their debug information goes to tarn-dbgsym
 # (a .ddeb), under /usr/lib/debug/.build-id/ where debuggers look for it.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/mend_dbgsym_package.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, fonts-noto-color-emoji, fonts-noto-cjk, gnome-keyring")
 set(CPACK_TARN_RUNTIME_PROBE $<TARGET_FILE:tarn_runtime_libraries>)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_dependencies.cmake)

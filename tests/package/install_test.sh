@@ -24,7 +24,7 @@ version=$(dpkg-deb -f "$deb" Version)
 
 # lintian finds no errors (what else it says is printed).
 command -v lintian > /dev/null || fail "lintian is missing (scripts/debian-packages-test.txt)"
-report=$(lintian --no-tag-display-limit "$deb" "$ddeb" 2>&1) || true
+report=$(lintian --tag-display-limit 0 "$deb" "$ddeb" 2>&1) || true
 [ -z "$report" ] || echo "$report"
 ! echo "$report" | grep -q '^E: ' || fail "lintian reports errors"
 
