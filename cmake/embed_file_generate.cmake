@@ -17,11 +17,11 @@ file(WRITE "${OUTPUT}" "// Generated from ${name}; do not edit.
 
 namespace ${NAMESPACE} {
 namespace {
-const char kBytes[] =
+const char ${FUNCTION}_bytes[] =
     \"${escaped}\";
 }  // namespace
 
-std::string_view ${FUNCTION}() { return {kBytes, ${size}}; }
+std::string_view ${FUNCTION}() { return {${FUNCTION}_bytes, ${size}}; }
 
 }  // namespace ${NAMESPACE}
 ")

@@ -228,6 +228,10 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+// C++20 deduces this from an aggregate's initializers by itself, but clang
+// learnt that only in version 17; Debian 12's clang 14 needs the guide.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace
 

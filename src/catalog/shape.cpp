@@ -7,7 +7,7 @@
 namespace tarn::catalog {
 namespace {
 
-json::Value string_list(const std::vector<std::string>& items) {
+json::Value shape_string_list(const std::vector<std::string>& items) {
   json::Array out;
   out.reserve(items.size());
   for (const std::string& item : items) out.emplace_back(item);
@@ -57,10 +57,10 @@ Result<Shape> read_shape(std::string_view path, json::Value& value) {
 
 json::Value Shape::to_json() const {
   json::Object out = json::Object::record();
-  out.set("methods", string_list(methods));
-  out.set("query", string_list(query));
+  out.set("methods", shape_string_list(methods));
+  out.set("query", shape_string_list(query));
   if (!body.empty()) out.set("body", body);
-  if (!form.empty()) out.set("form", string_list(form));
+  if (!form.empty()) out.set("form", shape_string_list(form));
   out.set("handler", handler);
   out.set("source", source);
   return out;

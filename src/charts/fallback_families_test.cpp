@@ -53,7 +53,7 @@ TEST(FallbackFamilies, NamedOnlyForTextTheEmbeddedFontLacks) {
 }
 
 TEST(FallbackFamilies, GoldenDocumentsKeepTheirBytes) {
-  const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata" / "svg";
+  const auto dir = std::filesystem::path(TARN_CHARTS_TESTDATA) / "svg";
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".svg") continue;

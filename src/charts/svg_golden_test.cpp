@@ -17,7 +17,7 @@
 namespace tarn::charts {
 namespace {
 
-const std::filesystem::path kTestdata = std::filesystem::path(__FILE__).parent_path() / "testdata" / "svg";
+const std::filesystem::path kTestdata = std::filesystem::path(TARN_CHARTS_TESTDATA) / "svg";
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

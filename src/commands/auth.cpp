@@ -17,7 +17,7 @@ namespace tarn::commands {
 
 namespace {
 
-using Clock = Context::Clock;
+using DeadlineClock = Context::Clock;
 using std::chrono::seconds;
 
 constexpr const char* kDeviceGrant = "urn:ietf:params:oauth:grant-type:device_code";
@@ -106,7 +106,7 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
     }
   }
 
-  const auto deadline = Clock::now() + seconds(device->expires_in);
+  const auto deadline = DeadlineClock::now() + seconds(device->expires_in);
   ContextPtr polling = Context::with_deadline(ctx, deadline);
   // The device code's own end is reported as such; an interrupt as itself.
   auto ended = [&](const Error& err) {
@@ -115,7 +115,7 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   };
   seconds interval(device->interval);
   std::optional<client::TokenResponse> tokens;
-  while (Clock::now() < deadline) {
+  while (DeadlineClock::now() < deadline) {
     if (auto err = app.clock.sleep_for(polling, interval)) return ended(err);
     client::TokenExchange exchange = client.exchange_token_once(
         polling, config->token_endpoint,

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/build_paths.h"
 #include "tarn_runner.h"
 
 namespace tarn::e2e {
@@ -70,7 +71,7 @@ TEST_P(CompletionInShell, OffersTheNextWordOfMatchingPhrases) {
   for (const CompletionCase& c : cases) {
     Invocation inv;
     inv.args = shell.options;
-    inv.args.push_back(std::string(TARN_SOURCE_DIR "/tests/e2e/testdata/shells/") + shell.driver);
+    inv.args.push_back(std::string(TARN_SOURCE_DIR) + "/tests/e2e/testdata/shells/" + shell.driver);
     inv.args.push_back(script);
     inv.args.push_back(c.line);
     // Shells may write history or settings under these; keep them in the test's directory.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "json/parse.h"
+#include "support/build_paths.h"
 #include "support/mock_server.h"
 #include "support/tarn_env.h"
 #include "util/sha256.h"

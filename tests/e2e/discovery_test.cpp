@@ -10,12 +10,15 @@
 #include "program/builtin_commands.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "support/build_paths.h"
 #include "tarn_runner.h"
 
 namespace tarn::e2e {
 namespace {
 
-std::string golden(const std::string& name) { return read_text(TARN_SOURCE_DIR "/tests/e2e/testdata/" + name); }
+std::string golden(const std::string& name) {
+  return read_text(std::string(TARN_SOURCE_DIR) + "/tests/e2e/testdata/" + name);
+}
 
 std::string envelope_for(const std::string& message) {
   std::string quoted;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/build_paths.h"
 #include "tarn_runner.h"
 
 namespace tarn::e2e {
@@ -22,7 +23,7 @@ TEST(FrontEnd, HelpIsPrintedForEveryHelpSpelling) {
   Outcome reference = tarn.run({});
   ASSERT_EQ(reference.status, 0);
   // The golden text names the stock default host; a test build may use another.
-  std::string expected = read_text(TARN_SOURCE_DIR "/tests/e2e/testdata/help.txt");
+  std::string expected = read_text(std::string(TARN_SOURCE_DIR) + "/tests/e2e/testdata/help.txt");
   const std::string stock = "https://api.tarn.example";
   expected.replace(expected.find(stock), stock.size(), TARN_DEFAULT_HOST_FOR_TESTS);
   EXPECT_EQ(reference.out, expected);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "json/parse.h"
+#include "support/build_paths.h"
 #include "support/mock_server.h"
 #include "support/tarn_env.h"
 #include "support/terminal_stderr.h"

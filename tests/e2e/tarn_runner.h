@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "process.h"
+#include "support/build_paths.h"
 
 namespace tarn::e2e {
 

@@ -12,6 +12,7 @@
 #include "client/transport.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "support/build_paths.h"
 
 extern char** environ;
 

@@ -6,6 +6,7 @@
 
 #include "config/local_config.h"
 #include "credentials/credentials_file.h"
+#include "support/build_paths.h"
 #include "util/environment.h"
 #include "util/files.h"
 
