@@ -6,6 +6,9 @@
 # is left behind. Needs root and dpkg; skipped (77) otherwise.
 set -eu
 build=$1
+# dpkg runs ldconfig and start-stop-daemon from the system directories,
+# which a minimal environment may leave out of PATH.
+PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 [ "$(id -u)" -eq 0 ] || { echo "not root: skipped"; exit 77; }
 command -v dpkg > /dev/null || { echo "no dpkg: skipped"; exit 77; }
 if dpkg-query -W tarn > /dev/null 2>&1; then echo "a tarn package is already installed: skipped"; exit 77; fi
