@@ -46,16 +46,6 @@ Error decode_query(const json::Object& query, runner::Invocation& inv) {
   return {};
 }
 
-bool flag(const json::Object& arguments, std::string_view name) {
-  const json::Value* v = arguments.find(name);
-  return v != nullptr && v->is_bool() && v->as_bool();
-}
-
-std::string text(const json::Object& arguments, std::string_view name) {
-  const json::Value* v = arguments.find(name);
-  return v != nullptr && v->is_string() ? std::string(v->as_string()) : std::string();
-}
-
 // An object argument, or nullptr when absent; a value of another type is
 // an error.
 Result<const json::Object*> object_argument(const json::Object& arguments, std::string_view name) {
@@ -93,14 +83,14 @@ Result<CatalogArguments> decode_catalog_arguments(const catalog::Operation& oper
     for (const json::Member& member : **body) inv.body.set(member.key(), member.value);
   }
 
-  decoded.project = text(arguments, "project");
-  inv.idempotency = text(arguments, "idempotency_key");
+  decoded.project = string_argument(arguments, "project");
+  inv.idempotency = string_argument(arguments, "idempotency_key");
   if (!inv.idempotency.empty() && !operation.idempotency) {
     return Error::plain("this operation does not support durable idempotency; do not retry an uncertain write");
   }
-  inv.dry = flag(arguments, "dry_run");
-  inv.all = flag(arguments, "all");
-  inv.fields = text(arguments, "fields");
+  inv.dry = bool_argument(arguments, "dry_run");
+  inv.all = bool_argument(arguments, "all");
+  inv.fields = string_argument(arguments, "fields");
   return decoded;
 }
 

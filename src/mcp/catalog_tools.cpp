@@ -24,16 +24,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string string_argument(const json::Object& arguments, std::string_view name) {
-  const json::Value* v = arguments.find(name);
-  return v != nullptr && v->is_string() ? std::string(v->as_string()) : std::string();
-}
-
-bool bool_argument(const json::Object& arguments, std::string_view name) {
-  const json::Value* v = arguments.find(name);
-  return v != nullptr && v->is_bool() && v->as_bool();
-}
-
 CommandError unknown_operation(const std::string& text) {
   return CommandError("not_found", "unknown operation " + quote(text) + "; find one with catalog_search");
 }

@@ -67,4 +67,14 @@ std::string argument_text(const json::Value& value) {
   return json::encode(value);
 }
 
+std::string string_argument(const json::Object& arguments, std::string_view name) {
+  const json::Value* v = arguments.find(name);
+  return v != nullptr && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+bool bool_argument(const json::Object& arguments, std::string_view name) {
+  const json::Value* v = arguments.find(name);
+  return v != nullptr && v->is_bool() && v->as_bool();
+}
+
 }  // namespace tarn::mcp

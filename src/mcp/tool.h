@@ -46,4 +46,9 @@ std::optional<std::string> check_arguments(const json::Value& schema, const json
 // Argument values as command-line text.
 std::string argument_text(const json::Value& value);
 
+// A text argument, empty when absent or of another type; a boolean one,
+// false when absent or of another type.
+std::string string_argument(const json::Object& arguments, std::string_view name);
+bool bool_argument(const json::Object& arguments, std::string_view name);
+
 }  // namespace tarn::mcp
