@@ -138,7 +138,19 @@ void Server::respond(const Request& request, json::Value result, int ttl_ms) {
     meta.set(kServerInfoKey, server_info());
     r.set("_meta", std::move(meta));
   }
-  send(encode_result(request.id, std::move(result)));
+  std::string line = encode_result(request.id, std::move(result));
+  // A tool result is measured as it is sent: one too large becomes an
+  // error that says so (encoded again only then).
+  if (line.size() > kMaxResultBytes && request.method == "tools/call") {
+    return respond(request,
+                   error_result(CommandError(
+                       "result_too_large", "the result is " + std::to_string(line.size()) + " bytes, more than the " +
+                                               std::to_string(kMaxResultBytes) +
+                                               " bytes one answer may carry; ask for less: select fields, a shorter "
+                                               "date range, fewer rows, or leave out all")),
+                   ttl_ms);
+  }
+  send(line);
 }
 
 json::Value Server::initialize_result(const json::Object& params) const {
@@ -312,21 +324,6 @@ json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
   return result;
 }
 
-namespace {
-
-// A result over kMaxResultBytes is replaced by an error that says so.
-json::Value bounded_result(json::Value result) {
-  const std::size_t size = json::encode(result).size();
-  if (size <= kMaxResultBytes) return result;
-  return error_result(CommandError(
-      "result_too_large", "the result is " + std::to_string(size) + " bytes, more than the " +
-                              std::to_string(kMaxResultBytes) +
-                              " bytes one answer may carry; ask for less: select fields, a shorter date range, "
-                              "fewer rows, or leave out all"));
-}
-
-}  // namespace
-
 void Server::start_worker(Request request) {
   std::string key = json::encode(request.id);
   auto call = std::make_shared<Call>();
@@ -386,7 +383,7 @@ void Server::run_call(const Job& job) {
   if (job.call->cancelled) {
     // Cancelled while it waited: nothing to run.
   } else if (request.method == "tools/call") {
-    result = bounded_result(run_tool(request, job.call->ctx));
+    result = run_tool(request, job.call->ctx);
   } else {
     std::string uri(request.params.find("uri")->as_string());
     std::string failure;
