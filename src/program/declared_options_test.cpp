@@ -31,14 +31,14 @@ std::set<std::string> named_in(const std::string& text, const std::regex& patter
   return names;
 }
 
-struct Case {
+struct DataCommandCase {
   std::string command;  // as the help lines begin
   cli::CommandHandler handler;
   std::vector<std::string> words;  // handed to the handler before --help
   std::vector<cli::OptionSpec> specs;
 };
 
-std::vector<Case> cases() {
+std::vector<DataCommandCase> data_command_cases() {
   using namespace commands;
   return {
       {"wishlists history", run_wishlists, {"history"}, cli::option_specs(wishlists_options())},
@@ -53,7 +53,7 @@ std::vector<Case> cases() {
 }
 
 TEST(DeclaredOptions, TheParserUsageNamesExactlyTheDeclaredOptions) {
-  for (const Case& c : cases()) {
+  for (const DataCommandCase& c : data_command_cases()) {
     testing::CommandFixture fixture;
     std::vector<std::string> words = c.words;
     words.push_back("--help");
@@ -65,7 +65,7 @@ TEST(DeclaredOptions, TheParserUsageNamesExactlyTheDeclaredOptions) {
 
 TEST(DeclaredOptions, HelpLinesNameOnlyDeclaredOptions) {
   const std::regex option(R"(--([a-z-]+))");
-  for (const Case& c : cases()) {
+  for (const DataCommandCase& c : data_command_cases()) {
     bool found = false;
     for (const cli::BuiltinCommand& row : builtin_commands()) {
       for (const cli::BuiltinCommand::HelpLine& line : row.help) {
