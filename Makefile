@@ -5,7 +5,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # The sanitizer build of the tests (`make test` after the normal run).
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_FLAGS = -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# Line tables only: enough for the sanitizers' stack traces, and far less
+# for the compiler to write than full debug information.
+SANITIZE_FLAGS = -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 # The libFuzzer build (`make fuzz`) and how long each target runs. `make
 # test` builds its targets too, without running them.
 FUZZ_BUILD ?= build-fuzz
