@@ -132,6 +132,13 @@ void FlagSet::add_value(const std::string& name, FlagValue* target, std::string 
        [target](const std::string& v) { return target->set(v); }});
 }
 
+void FlagSet::add_strings(const std::string& name, std::vector<std::string>* target, std::string usage) {
+  add({name, std::move(usage), Type::Value, join(*target, ","), [target](const std::string& v) -> Error {
+         target->push_back(v);
+         return {};
+       }});
+}
+
 FlagSet::Flag* FlagSet::find(const std::string& name) {
   for (Flag& f : flags_) {
     if (f.name == name) return &f;

@@ -47,6 +47,8 @@ class FlagSet {
   void add_int(const std::string& name, long long* target, long long default_value, std::string usage);
   void add_duration(const std::string& name, Duration* target, Duration default_value, std::string usage);
   void add_value(const std::string& name, FlagValue* target, std::string usage);
+  // A repeatable option: every occurrence is appended to `target`.
+  void add_strings(const std::string& name, std::vector<std::string>* target, std::string usage);
 
   // Parses `args`; on failure the message and usage have been written to
   // `err`. -h/--help (when not defined) fail with the help-requested error.

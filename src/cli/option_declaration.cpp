@@ -34,6 +34,8 @@ const char* schema_type(OptionType type) {
       return "integer";
     case OptionType::Switch:
       return "boolean";
+    case OptionType::TextList:
+      return "array";
     case OptionType::Text:
     case OptionType::Duration:
       break;
@@ -41,12 +43,62 @@ const char* schema_type(OptionType type) {
   return "string";
 }
 
+std::string wrong_type(const OptionSpec& spec, std::string_view expected) {
+  return "argument \"" + spec.argument_name() + "\" must be " + std::string(expected);
+}
+
 }  // namespace
 
-json::Value arguments_schema(const std::vector<OptionSpec>& specs, const std::vector<std::string>& required) {
+std::optional<std::string> decode_text(const OptionSpec& spec, const json::Value& value, std::string& field) {
+  if (!value.is_string()) return wrong_type(spec, "a string");
+  field = std::string(value.as_string());
+  return std::nullopt;
+}
+
+std::optional<std::string> decode_integer(const OptionSpec& spec, const json::Value& value, long long& field) {
+  // Whole numbers only, and within what an option's text could carry.
+  if (!value.is_number()) return wrong_type(spec, "an integer");
+  double number = value.as_number();
+  if (number != static_cast<double>(static_cast<long long>(number)) || number < -9.0e15 || number > 9.0e15) {
+    return wrong_type(spec, "an integer");
+  }
+  field = static_cast<long long>(number);
+  return std::nullopt;
+}
+
+std::optional<std::string> decode_switch(const OptionSpec& spec, const json::Value& value, bool& field) {
+  if (!value.is_bool()) return wrong_type(spec, "a boolean");
+  field = value.as_bool();
+  return std::nullopt;
+}
+
+std::optional<std::string> decode_duration(const OptionSpec& spec, const json::Value& value, Duration& field) {
+  if (!value.is_string()) return wrong_type(spec, "a duration such as \"2m\" or \"30s\"");
+  auto parsed = parse_duration(value.as_string());
+  if (!parsed) return wrong_type(spec, "a duration such as \"2m\" or \"30s\"");
+  field = *parsed;
+  return std::nullopt;
+}
+
+std::optional<std::string> decode_text_list(const OptionSpec& spec, const json::Value& value,
+                                            std::vector<std::string>& field) {
+  if (!value.is_array()) return wrong_type(spec, "an array of strings");
+  field.clear();
+  for (const json::Value& item : value.as_array()) {
+    if (!item.is_string()) return wrong_type(spec, "an array of strings");
+    field.emplace_back(item.as_string());
+  }
+  return std::nullopt;
+}
+
+json::Value arguments_schema(const std::vector<OptionSpec>& specs) {
   json::Object properties;
+  json::Array required;
   for (const OptionSpec& spec : specs) {
+    if (spec.command_line_only) continue;
+    if (spec.required) required.push_back(json::Value(spec.argument_name()));
     json::Object property = json::Object::record({{"type", schema_type(spec.type)}, {"description", spec.help}});
+    if (spec.type == OptionType::TextList) property.set("items", json::Object{{"type", "string"}});
     if (!spec.choices.empty()) {
       json::Array choices;
       for (std::string_view choice : spec.choices) choices.push_back(json::Value(choice));
@@ -66,12 +118,14 @@ json::Value arguments_schema(const std::vector<OptionSpec>& specs, const std::ve
         case OptionType::Duration:
           property.set("default", spec.default_text);
           break;
+        case OptionType::TextList:
+          break;
       }
     }
     properties.set(spec.argument_name(), std::move(property));
   }
   json::Object schema = json::Object::record({{"type", "object"}, {"properties", std::move(properties)}});
-  if (!required.empty()) schema.set("required", json::Array(required.begin(), required.end()));
+  if (!required.empty()) schema.set("required", std::move(required));
   schema.set("additionalProperties", false);
   return schema;
 }

@@ -1,24 +1,20 @@
 // The built-in read commands: `wishlists history|geography`, `steam
 // traffic`, `socials recent`, `radar mentions`, `timeline`, `data status`
 // and `reddit summary`. Each resolves the project and the date range, asks
-// the service, and writes the answer inside the data envelope.
+// the service, and returns the answer inside the data envelope.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "cli/app.h"
-#include "cli/option_declaration.h"
+#include "cli/command_declaration.h"
 #include "commands/date_range.h"
-#include "util/clock.h"
 #include "util/context.h"
 #include "util/error.h"
 
 namespace tarn::commands {
 
-// The options of each data command, declared once (cli/option_declaration.h):
-// the command line's parser and usage, and the agent server's tools, read
-// these tables.
 struct WishlistsOptions {
   std::string project;
   RangeFlags range;
@@ -45,14 +41,17 @@ struct ProjectOptions {  // data status, reddit summary
   std::string project;
 };
 
-const cli::OptionTable<WishlistsOptions>& wishlists_options();
-const cli::OptionTable<RangedOptions>& ranged_options();
-const cli::OptionTable<SocialsOptions>& socials_options();
-const cli::OptionTable<RadarOptions>& radar_options();
-const cli::OptionTable<ProjectOptions>& project_options();
+const cli::CommandDeclaration<WishlistsOptions>& wishlists_history_command();
+const cli::CommandDeclaration<WishlistsOptions>& wishlists_geography_command();
+const cli::CommandDeclaration<RangedOptions>& steam_traffic_command();
+const cli::CommandDeclaration<SocialsOptions>& socials_recent_command();
+const cli::CommandDeclaration<RadarOptions>& radar_mentions_command();
+const cli::CommandDeclaration<RangedOptions>& timeline_command();
+const cli::CommandDeclaration<ProjectOptions>& data_status_command();
+const cli::CommandDeclaration<ProjectOptions>& reddit_summary_command();
 
-// Each takes the words after the command's first word. The clock gives
-// "today" for --days and the time of the envelope.
+// The command table's handlers: each takes the words after the command's
+// first word and runs the declared command they name.
 Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);

@@ -36,8 +36,9 @@ std::string render_data_envelope(const DataEnvelope& envelope, std::string_view 
   return json::indent_raw(text);
 }
 
-Error write_data_envelope(cli::App& app, const DataEnvelope& envelope, const Clock& clock) {
-  return app.out.write(render_data_envelope(envelope, app.host, app.client->invocation_id, clock.now()));
+cli::CommandOutput data_envelope_output(const cli::App& app, const DataEnvelope& envelope) {
+  return cli::CommandOutput::of_json_text(
+      render_data_envelope(envelope, app.host, app.client->invocation_id, app.clock.now()));
 }
 
 }  // namespace tarn::commands

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/app.h"
+#include "cli/command_output.h"
 #include "util/clock.h"
 #include "util/error.h"
 
@@ -24,6 +25,7 @@ struct DataEnvelope {
 std::string render_data_envelope(const DataEnvelope& envelope, std::string_view host,
                                  std::string_view invocation_id, std::chrono::system_clock::time_point now);
 
-Error write_data_envelope(cli::App& app, const DataEnvelope& envelope, const Clock& clock);
+// The envelope of this run (its host, invocation and clock) as a command's output.
+cli::CommandOutput data_envelope_output(const cli::App& app, const DataEnvelope& envelope);
 
 }  // namespace tarn::commands

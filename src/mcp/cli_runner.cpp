@@ -3,6 +3,7 @@
 #include "client/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "util/base64.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -53,6 +54,34 @@ json::Value tool_result(const CliOutcome& outcome) {
   std::string text = without_final_newline(outcome.out);
   if (auto parsed = json::parse(text)) return document_result(*parsed);
   json::Object result = json::Object::record({{"content", text_content(text)}});
+  result.set("isError", false);
+  return result;
+}
+
+json::Value output_result(const cli::CommandOutput& output) {
+  switch (output.kind) {
+    case cli::CommandOutput::Kind::Document:
+      return document_result(output.document);
+    case cli::CommandOutput::Kind::JsonText:
+      if (auto parsed = json::parse(output.text)) return document_result(*parsed);
+      break;
+    case cli::CommandOutput::Kind::Text: {
+      std::string text = without_final_newline(output.text);
+      json::Object result = json::Object::record({{"content", text_content(text)}});
+      result.set("structuredContent", json::Object::record({{"media_type", output.media_type}, {"text", text}}));
+      result.set("isError", false);
+      return result;
+    }
+    case cli::CommandOutput::Kind::Image: {
+      json::Array content;
+      content.push_back(json::Object::record(
+          {{"type", "image"}, {"data", encode_base64(output.text)}, {"mimeType", output.media_type}}));
+      return json::Object::record({{"content", std::move(content)}, {"isError", false}});
+    }
+    case cli::CommandOutput::Kind::Nothing:
+      break;
+  }
+  json::Object result = json::Object::record({{"content", text_content(without_final_newline(output.text))}});
   result.set("isError", false);
   return result;
 }

@@ -5,6 +5,8 @@
 // idempotency, size caps, time limits) so holds unchanged.
 #pragma once
 
+#include "cli/command_output.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +49,11 @@ CliOutcome failed_outcome(const CommandError& error);
 // The tool result for a command's outcome: its JSON document as structured
 // content and as text, or isError with the error envelope.
 json::Value tool_result(const CliOutcome& outcome);
+
+// The tool result for a command's output value: a document (or JSON text)
+// as structured content and compact text; plain text as text and as
+// {"text", "media_type"}; an image as image content.
+json::Value output_result(const cli::CommandOutput& output);
 
 // A failed tool result carrying the envelope of `error`.
 json::Value error_result(const CommandError& error);

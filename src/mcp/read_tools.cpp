@@ -3,6 +3,7 @@
 #include "cli/option_declaration.h"
 #include "commands/charts/charts.h"
 #include "commands/data_commands.h"
+#include "mcp/declared_tool.h"
 #include "mcp/guards.h"
 #include "util/base64.h"
 #include "util/strings.h"
@@ -64,6 +65,8 @@ void append_options(std::vector<std::string>& words, const json::Object& argumen
   }
 }
 
+}  // namespace
+
 json::Value read_annotations(const std::string& title) {
   json::Object a{{"title", title}, {"openWorldHint", false}};
   json::Object effect = effect_annotations("read", false).as_object();
@@ -72,6 +75,8 @@ json::Value read_annotations(const std::string& title) {
   }
   return a;
 }
+
+namespace {
 
 Tool command_tool(std::string name, std::string title, std::string description, std::string toolset,
                   std::vector<std::string> command, json::Value input_schema) {
@@ -96,12 +101,25 @@ Tool command_tool(std::string name, std::string title, std::string description, 
                       std::move(command), schema_of(options));
 }
 
-// A tool whose arguments are the declared options of its command.
-template <class Options>
-Tool declared_tool(std::string name, std::string title, std::string description, std::string toolset,
-                   std::vector<std::string> command, const cli::OptionTable<Options>& declaration) {
-  return command_tool(std::move(name), std::move(title), std::move(description), std::move(toolset),
-                      std::move(command), cli::arguments_schema(cli::option_specs(declaration)));
+// The structured result of the data tools: the service's answer in the
+// data envelope. No key is required, since a failed call's structured
+// content is its error envelope.
+json::Value data_envelope_schema() {
+  json::Object text{{"type", "string"}};
+  json::Object object{{"type", "object"}};
+  json::Object properties = json::Object::record({
+      {"command", text},
+      {"contract", json::Object{{"const", "tarn.cli.v1"}}},
+      {"data", json::Object{{"description", "The service's answer, unchanged"}}},
+      {"project", text},
+      {"provenance", object},
+      {"range", object},
+  });
+  return json::Object::record({{"type", "object"}, {"properties", std::move(properties)}});
+}
+
+ToolInfo data_tool(std::string name, std::string title, std::string description) {
+  return {std::move(name), std::move(title), std::move(description), "data", data_envelope_schema()};
 }
 
 // A positional argument must not read as an option.
@@ -110,17 +128,6 @@ std::optional<CommandError> positional_problem(const std::string& name, std::str
     return invalid_arguments("argument \"" + name + "\" must be a non-empty text that does not start with \"-\"");
   }
   return std::nullopt;
-}
-
-// Standard Base64 with padding, as image content carries it.
-std::string encode_base64(std::string_view bytes) {
-  std::string text = encode_base64url(bytes);
-  for (char& c : text) {
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  while (text.size() % 4 != 0) text += '=';
-  return text;
 }
 
 Tool chart_tool() {
@@ -220,23 +227,23 @@ std::vector<Tool> read_tools() {
        {"period", "string", "Period to summarise", {"last-complete-week"}},
        {"compare", "string", "Comparison period", {"previous"}},
        {"timezone", "string", "IANA time zone of the week (default UTC)", {}}}));
-  tools.push_back(declared_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history.", "data",
-                                {"wishlists", "history"}, commands::wishlists_options()));
-  tools.push_back(declared_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country.", "data",
-                                {"wishlists", "geography"}, commands::wishlists_options()));
-  tools.push_back(declared_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source.", "data",
-                                {"steam", "traffic"}, commands::ranged_options()));
-  tools.push_back(declared_tool("socials_recent", "Recent social posts",
-                                "Recent posts across connected social channels with their metrics.", "data",
-                                {"socials", "recent"}, commands::socials_options()));
-  tools.push_back(declared_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar.", "data",
-                                {"radar", "mentions"}, commands::radar_options()));
-  tools.push_back(declared_tool("timeline", "Marketing timeline", "Marketing timeline events.", "data", {"timeline"},
-                                commands::ranged_options()));
-  tools.push_back(declared_tool("data_status", "Data status", "Freshness and coverage of each data source.", "data",
-                                {"data", "status"}, commands::project_options()));
-  tools.push_back(declared_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary.", "data",
-                                {"reddit", "summary"}, commands::project_options()));
+  tools.push_back(declared_tool(data_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history."),
+                                commands::wishlists_history_command()));
+  tools.push_back(declared_tool(data_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country."),
+                                commands::wishlists_geography_command()));
+  tools.push_back(declared_tool(data_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source."),
+                                commands::steam_traffic_command()));
+  tools.push_back(declared_tool(data_tool("socials_recent", "Recent social posts",
+                                          "Recent posts across connected social channels with their metrics."),
+                                commands::socials_recent_command()));
+  tools.push_back(declared_tool(data_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar."),
+                                commands::radar_mentions_command()));
+  tools.push_back(declared_tool(data_tool("timeline", "Marketing timeline", "Marketing timeline events."),
+                                commands::timeline_command()));
+  tools.push_back(declared_tool(data_tool("data_status", "Data status", "Freshness and coverage of each data source."),
+                                commands::data_status_command()));
+  tools.push_back(declared_tool(data_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary."),
+                                commands::reddit_summary_command()));
   tools.push_back(command_tool("achievements", "Achievements", "Milestone unlocks and current progress.", "data",
                                {"achievements", "get"}, {project_option()}));
   tools.push_back(command_tool("charts_list", "Chart list", "Chart ids, types and settings for the chart tool.",

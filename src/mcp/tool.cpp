@@ -10,6 +10,7 @@ namespace tarn::mcp {
 json::Value Tool::to_json() const {
   json::Object record = json::Object::record({{"name", name}, {"title", title}, {"description", description},
                                               {"inputSchema", input_schema}});
+  if (!output_schema.is_null()) record.set("outputSchema", output_schema);
   if (!annotations.is_null()) record.set("annotations", annotations);
   return record;
 }

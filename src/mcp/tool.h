@@ -29,7 +29,8 @@ struct Tool {
   std::string title;
   std::string description;
   std::string toolset;
-  json::Value input_schema;  // a JSON Schema object
+  json::Value input_schema;   // a JSON Schema object
+  json::Value output_schema;  // of the structured content; none when null
   json::Value annotations;
   // Gets arguments already checked against input_schema; returns the
   // CallToolResult (content, structuredContent, isError).

@@ -41,14 +41,14 @@ struct DataCommandCase {
 std::vector<DataCommandCase> data_command_cases() {
   using namespace commands;
   return {
-      {"wishlists history", run_wishlists, {"history"}, cli::option_specs(wishlists_options())},
-      {"wishlists geography", run_wishlists, {"geography"}, cli::option_specs(wishlists_options())},
-      {"steam traffic", run_steam, {"traffic"}, cli::option_specs(ranged_options())},
-      {"socials recent", run_socials, {"recent"}, cli::option_specs(socials_options())},
-      {"radar mentions", run_radar, {"mentions"}, cli::option_specs(radar_options())},
-      {"timeline", run_timeline, {}, cli::option_specs(ranged_options())},
-      {"data status", run_data, {"status"}, cli::option_specs(project_options())},
-      {"reddit summary", run_reddit, {"summary"}, cli::option_specs(project_options())},
+      {"wishlists history", run_wishlists, {"history"}, cli::option_specs(wishlists_history_command().options)},
+      {"wishlists geography", run_wishlists, {"geography"}, cli::option_specs(wishlists_geography_command().options)},
+      {"steam traffic", run_steam, {"traffic"}, cli::option_specs(steam_traffic_command().options)},
+      {"socials recent", run_socials, {"recent"}, cli::option_specs(socials_recent_command().options)},
+      {"radar mentions", run_radar, {"mentions"}, cli::option_specs(radar_mentions_command().options)},
+      {"timeline", run_timeline, {}, cli::option_specs(timeline_command().options)},
+      {"data status", run_data, {"status"}, cli::option_specs(data_status_command().options)},
+      {"reddit summary", run_reddit, {"summary"}, cli::option_specs(reddit_summary_command().options)},
   };
 }
 

@@ -9,6 +9,8 @@
 namespace tarn {
 
 std::string encode_base64url(std::string_view bytes);
+// Standard Base64 with padding, as MIME and image content carry it.
+std::string encode_base64(std::string_view bytes);
 // Rejects padding, characters outside the URL-safe alphabet and impossible
 // lengths.
 Result<std::string> decode_base64url(std::string_view text);
