@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/option_declaration.h"
 #include "json/value.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -57,6 +58,10 @@ struct BuiltinCommand {
   std::string_view words;  // the leading words, blank-separated (one word may have spellings: "version|--version")
   std::vector<std::string_view> subcommands;  // for LeadingWithSubcommand
   CommandHandler handler = nullptr;
+  // The declarations of the commands this row runs (phrase and options),
+  // for the front ends that describe commands; none for rows without
+  // commands of their own (trailing help, the catalog).
+  std::vector<CommandDescription> (*declared)() = nullptr;
   std::vector<Listing> listed;
   std::vector<HelpLine> help;
   // Further phrases that name this row's work in the X-Tarn-Command label

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "achievements/milestones.h"
-#include "cli/flags.h"
 #include "cli/output.h"
 #include "cli/project_resolution.h"
 #include "json/fields.h"
@@ -111,25 +110,63 @@ json::Value achievements_project_document(const std::string& project, const json
                       {"source", overview}};
 }
 
-Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] == "list") return cli::write_json(app.out, achievements_list_document());
-  if (words[0] != "get") return Error::plain("usage: tarn achievements list|get [--project ID]");
+namespace {
 
-  cli::FlagSet flags("achievements get");
-  std::string project_flag;
-  bool json_output = true;
-  flags.add_string("project", &project_flag, "", "Project slug (defaults to `tarn projects use` selection)");
-  flags.add_bool("json", &json_output, true, "JSON output");
-  if (auto err = flags.parse(std::vector<std::string>(words.begin() + 1, words.end()), app.err)) return err;
-  auto project = resolve_project(app, project_flag);
+Result<AchievementsListOptions> parse_list(cli::App&, const std::vector<std::string>&) {
+  // Words after "list" are ignored.
+  return AchievementsListOptions{};
+}
+
+cli::CommandResult run_list(cli::App&, const ContextPtr&, const AchievementsListOptions&) {
+  return cli::CommandOutput::of_document(achievements_list_document());
+}
+
+cli::OptionTable<AchievementsOptions> get_table() {
+  using cli::OptionType;
+  return {
+      {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+       [](AchievementsOptions& o) -> std::string& { return o.project; }},
+      {{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
+        .command_line_only = true},
+       [](AchievementsOptions& o) -> bool& { return o.json; }},
+  };
+}
+
+// Words after the options are ignored.
+Result<AchievementsOptions> parse_get(cli::App& app, const std::vector<std::string>& words) {
+  std::vector<std::string> ignored;
+  return cli::parse_options(achievements_get_command().options, achievements_get_command().phrase, words, app.err,
+                            &ignored);
+}
+
+cli::CommandResult run_get(cli::App& app, const ContextPtr& ctx, const AchievementsOptions& options) {
+  auto project = resolve_project(app, options.project);
   if (!project) return project.error();
-
   auto body = app.client->request_json(ctx, "GET", "/api/dashboard/overview?" + encode_query({{"product", *project}}));
   if (!body) return body.error();
   auto overview = json::parse(*body);
   if (!overview) return overview.error();
   if (auto err = json::expect_object(*overview, "dashboardOverview")) return err;
-  return cli::write_json(app.out, achievements_project_document(*project, *overview));
+  return cli::CommandOutput::of_document(achievements_project_document(*project, *overview));
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<AchievementsListOptions>& achievements_list_command() {
+  static const cli::CommandDeclaration<AchievementsListOptions> command{"achievements list", {}, parse_list, run_list};
+  return command;
+}
+
+const cli::CommandDeclaration<AchievementsOptions>& achievements_get_command() {
+  static const cli::CommandDeclaration<AchievementsOptions> command{"achievements get", get_table(), parse_get, run_get};
+  return command;
+}
+
+Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  if (words.empty() || words[0] == "list") return cli::run_declared(app, ctx, achievements_list_command(), {});
+  if (words[0] != "get") return Error::plain("usage: tarn achievements list|get [--project ID]");
+  return cli::run_declared(app, ctx, achievements_get_command(),
+                           std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 }  // namespace tarn::commands

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "json/value.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -19,6 +20,16 @@ json::Value achievements_list_document();
 // overview itself goes along as "source".
 json::Value achievements_project_document(const std::string& project, const json::Value& overview);
 
+struct AchievementsListOptions {};
+struct AchievementsOptions {
+  std::string project;
+  bool json = true;  // accepted for symmetry with other commands; no effect
+};
+
+const cli::CommandDeclaration<AchievementsListOptions>& achievements_list_command();
+const cli::CommandDeclaration<AchievementsOptions>& achievements_get_command();
+
+// The command table's handler.
 Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -10,16 +10,43 @@
 
 namespace tarn::commands {
 
-Result<BriefingOptions> parse_briefing(const std::vector<std::string>& words, Writer& err) {
-  BriefingOptions options;
-  cli::FlagSet flags("context");
-  flags.add_string("project", &options.project, "", "Project ID or slug");
-  flags.add_string("topic", &options.topic, "overview", "overview|analytics|publishing|reddit|visuals");
-  flags.add_string("format", &options.format, "json", "json|markdown");
-  flags.add_bool("json", &options.json, false, "JSON output");
-  if (auto e = flags.parse(words, err)) return e;
-  if (!flags.args().empty()) return Error::plain("unexpected context arguments");
+namespace {
+
+cli::OptionTable<BriefingOptions> briefing_table() {
+  using cli::OptionType;
+  return {
+      {{"project", OptionType::Text, "Project ID or slug"},
+       [](BriefingOptions& o) -> std::string& { return o.project; }},
+      {{"topic", OptionType::Text, "overview|analytics|publishing|reddit|visuals", "overview",
+        {"overview", "analytics", "publishing", "reddit", "visuals"}},
+       [](BriefingOptions& o) -> std::string& { return o.topic; }},
+      {{.name = "format",
+        .help = "json|markdown",
+        .default_text = "json",
+        .choices = {"json", "markdown"},
+        .command_line_only = true},
+       [](BriefingOptions& o) -> std::string& { return o.format; }},
+      {{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "false",
+        .command_line_only = true},
+       [](BriefingOptions& o) -> bool& { return o.json; }},
+  };
+}
+
+Result<BriefingOptions> parse_briefing(cli::App& app, const std::vector<std::string>& words) {
+  std::vector<std::string> rest;
+  auto options = cli::parse_options(context_command().options, context_command().phrase, words, app.err, &rest);
+  if (options && !rest.empty()) return Error::plain("unexpected context arguments");
   return options;
+}
+
+cli::CommandResult run_context(cli::App& app, const ContextPtr& ctx, const BriefingOptions& options);
+
+}  // namespace
+
+const cli::CommandDeclaration<BriefingOptions>& context_command() {
+  static const cli::CommandDeclaration<BriefingOptions> command{"context", briefing_table(), parse_briefing,
+                                                                run_context};
+  return command;
 }
 
 std::string markdown_briefing(const json::Value& document) {
@@ -30,7 +57,9 @@ std::string markdown_briefing(const json::Value& document) {
          body + "\n```\n";
 }
 
-Error run_briefing(cli::App& app, const ContextPtr& ctx, const BriefingOptions& options) {
+namespace {
+
+cli::CommandResult run_context(cli::App& app, const ContextPtr& ctx, const BriefingOptions& options) {
   if (options.format != "json" && options.format != "markdown") {
     return Error::plain("format must be json or markdown");
   }
@@ -46,14 +75,14 @@ Error run_briefing(cli::App& app, const ContextPtr& ctx, const BriefingOptions& 
   if (!response) return response.error();
   auto document = json::parse(response->body);
   if (!document) return document.error();
-  if (options.format == "markdown") return app.out.write(markdown_briefing(*document));
-  return cli::write_json(app.out, *document);
+  if (options.format == "markdown") return cli::CommandOutput::of_text(markdown_briefing(*document), "text/markdown");
+  return cli::CommandOutput::of_document(std::move(*document));
 }
 
+}  // namespace
+
 Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto options = parse_briefing(words, app.err);
-  if (!options) return options.error();
-  return run_briefing(app, ctx, *options);
+  return cli::run_declared(app, ctx, context_command(), words);
 }
 
 }  // namespace tarn::commands

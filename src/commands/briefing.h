@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "json/value.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -20,13 +21,13 @@ struct BriefingOptions {
   bool json = false;  // accepted for symmetry with other commands; no effect
 };
 
-// Flag errors and usage go to `err`.
-Result<BriefingOptions> parse_briefing(const std::vector<std::string>& words, Writer& err);
+// `tarn context`, declared once.
+const cli::CommandDeclaration<BriefingOptions>& context_command();
 
 // The Markdown briefing around the agent context document.
 std::string markdown_briefing(const json::Value& document);
 
-Error run_briefing(cli::App& app, const ContextPtr& ctx, const BriefingOptions& options);
+// The command table's handler.
 Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

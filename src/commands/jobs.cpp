@@ -58,29 +58,51 @@ JobStateClass classify_job_state(std::string_view state) {
   return JobStateClass::Running;
 }
 
-Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.size() < 2 || words[0] != "get") return Error::plain(kUsage);
-  const std::string& id = words[1];
+namespace {
 
-  std::string project;
-  std::string kind;
-  bool wait = false;
-  Duration timeout{};
-  Duration interval{};
-  bool json_output = true;
-  cli::FlagSet flags("jobs get");
-  flags.add_string("project", &project, "", "Project slug (defaults to `tarn projects use` selection)");
-  flags.add_string("kind", &kind, "", "quill, socials or publishing");
-  flags.add_bool("wait", &wait, false, "Wait for terminal status");
-  flags.add_duration("timeout", &timeout, std::chrono::minutes(2), "Maximum total wait");
-  flags.add_duration("interval", &interval, std::chrono::seconds(2), "Polling interval");
-  flags.add_bool("json", &json_output, true, "JSON output");
-  if (auto e = flags.parse(std::vector<std::string>(words.begin() + 2, words.end()), app.err)) return e;
+cli::OptionTable<JobsOptions> jobs_table() {
+  using cli::OptionType;
+  return {
+      {{.name = "id",
+        .help = "Job id returned by the operation that started it",
+        .positional = true,
+        .required = true},
+       [](JobsOptions& o) -> std::string& { return o.id; }},
+      {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+       [](JobsOptions& o) -> std::string& { return o.project; }},
+      {{.name = "kind",
+        .help = "quill, socials or publishing",
+        .choices = {"quill", "socials", "publishing"},
+        .required = true},
+       [](JobsOptions& o) -> std::string& { return o.kind; }},
+      {{"wait", OptionType::Switch, "Wait for terminal status", "false"},
+       [](JobsOptions& o) -> bool& { return o.wait; }},
+      {{"timeout", OptionType::Duration, "Maximum total wait", "2m"},
+       [](JobsOptions& o) -> Duration& { return o.timeout; }},
+      {{"interval", OptionType::Duration, "Polling interval", "2s"},
+       [](JobsOptions& o) -> Duration& { return o.interval; }},
+      {{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
+        .command_line_only = true},
+       [](JobsOptions& o) -> bool& { return o.json; }},
+  };
+}
 
+// The words after "jobs get <id>"; words after the options are ignored.
+Result<JobsOptions> parse_get(cli::App& app, const std::vector<std::string>& words) {
+  std::vector<std::string> ignored;
+  auto options = cli::parse_options(jobs_get_command().options, jobs_get_command().phrase, words, app.err, &ignored);
+  return options;
+}
+
+cli::CommandResult run_get(cli::App& app, const ContextPtr& ctx, const JobsOptions& options) {
+  const std::string& id = options.id;
+  const std::string& kind = options.kind;
+  const Duration timeout = options.timeout;
+  const Duration interval = options.interval;
   if (timeout <= Duration::zero() || interval < std::chrono::milliseconds(100)) {
     return Error::plain("timeout must be positive and interval at least 100ms");
   }
-  auto resolved = resolve_project(app, project);
+  auto resolved = resolve_project(app, options.project);
   if (!resolved) return resolved.error();
   const JobKind* job = nullptr;
   for (const JobKind& k : kJobKinds) {
@@ -103,7 +125,7 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
     const JobStateClass state_class = classify_job_state(state);
     const bool terminal = state_class != JobStateClass::Running;
 
-    if (!wait || terminal) {
+    if (!options.wait || terminal) {
       progress->clear();
       json::Object document = json::Object::record({{"contract", "tarn.jobs.v1"},
                                                     {"id", id},
@@ -112,11 +134,11 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
                                                     {"terminal", terminal},
                                                     {"success", state_class == JobStateClass::Succeeded},
                                                     {"data", std::move(*response)}});
-      if (auto e = cli::write_json(app.out, document)) return e;
-      if (wait && state_class == JobStateClass::Failed) {
-        return structured("job_failed", "Job finished with status " + state);
+      cli::CommandOutput output = cli::CommandOutput::of_document(std::move(document));
+      if (options.wait && state_class == JobStateClass::Failed) {
+        output.error = structured("job_failed", "Job finished with status " + state);
       }
-      return {};
+      return output;
     }
     if (state.empty()) {
       return structured("unknown_job_state",
@@ -136,6 +158,23 @@ Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
                         json::Object{{"id", id}, {"kind", kind}});
     }
   }
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<JobsOptions>& jobs_get_command() {
+  static const cli::CommandDeclaration<JobsOptions> command{"jobs get", jobs_table(), parse_get, run_get};
+  return command;
+}
+
+Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  if (words.size() < 2 || words[0] != "get") return Error::plain(kUsage);
+  auto options = parse_get(app, std::vector<std::string>(words.begin() + 2, words.end()));
+  if (!options) return options.error();
+  options->id = words[1];
+  auto output = run_get(app, ctx, *options);
+  if (!output) return output.error();
+  return cli::write_output(app.out, *output);
 }
 
 }  // namespace tarn::commands

@@ -7,12 +7,28 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "json/value.h"
 #include "util/context.h"
+#include "util/duration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
 
+struct JobsOptions {
+  std::string id;
+  std::string project;
+  std::string kind;
+  bool wait = false;
+  Duration timeout{};
+  Duration interval{};
+  bool json = true;  // accepted for symmetry with other commands; no effect
+};
+
+// `tarn jobs get <id>`, declared once.
+const cli::CommandDeclaration<JobsOptions>& jobs_get_command();
+
+// The command table's handler.
 Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 // The job's state, lower-cased, from the response's status path for

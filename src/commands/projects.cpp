@@ -47,34 +47,81 @@ Result<std::string> match_project(const SessionDocument& context, const std::str
   return slugs.front();
 }
 
-Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command) {
-  switch (command.action) {
-    case ProjectsCommand::Action::List: {
-      auto fetched = fetch_session_document(app, ctx);
-      if (!fetched) return fetched.error();
-      return app.out.write(json::indent_raw(fetched->raw));
-    }
-    case ProjectsCommand::Action::Current:
-      // Local only: works without a session or a network.
-      return cli::write_json(app.out, json::Object{{"host", app.host}, {"project", app.config.project_for(app.host)}});
-    case ProjectsCommand::Action::Use: {
-      auto fetched = fetch_session_document(app, ctx);
-      if (!fetched) return fetched.error();
-      auto slug = match_project(fetched->context, command.name);
-      if (!slug) return slug.error();
-      // The slug is what gets stored, whatever the user typed.
-      app.config.set_project(app.host, *slug);
-      if (auto err = config::save_local_config(app.env, app.config)) return err;
-      return app.out.write("Using " + *slug + " for Tarn data commands.\n");
-    }
-  }
-  return {};
+namespace {
+
+// The action was read by parse_projects, which the table's handler calls.
+template <ProjectsCommand::Action Action>
+Result<ProjectsCommand> parse_action(cli::App&, const std::vector<std::string>& words) {
+  std::vector<std::string> line{Action == ProjectsCommand::Action::List      ? "list"
+                                : Action == ProjectsCommand::Action::Current ? "current"
+                                                                             : "use"};
+  line.insert(line.end(), words.begin(), words.end());
+  return parse_projects(line);
+}
+
+cli::CommandResult run_list(cli::App& app, const ContextPtr& ctx, const ProjectsCommand&) {
+  auto fetched = fetch_session_document(app, ctx);
+  if (!fetched) return fetched.error();
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+}
+
+cli::CommandResult run_current(cli::App& app, const ContextPtr&, const ProjectsCommand&) {
+  // Local only: works without a session or a network.
+  return cli::CommandOutput::of_document(
+      json::Object{{"host", app.host}, {"project", app.config.project_for(app.host)}});
+}
+
+cli::CommandResult run_use(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command) {
+  auto fetched = fetch_session_document(app, ctx);
+  if (!fetched) return fetched.error();
+  auto slug = match_project(fetched->context, command.name);
+  if (!slug) return slug.error();
+  // The slug is what gets stored, whatever the user typed.
+  app.config.set_project(app.host, *slug);
+  if (auto err = config::save_local_config(app.env, app.config)) return err;
+  return cli::CommandOutput::of_text("Using " + *slug + " for Tarn data commands.\n");
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<ProjectsCommand>& projects_list_command() {
+  static const cli::CommandDeclaration<ProjectsCommand> command{
+      "projects list", {}, parse_action<ProjectsCommand::Action::List>, run_list};
+  return command;
+}
+
+const cli::CommandDeclaration<ProjectsCommand>& projects_current_command() {
+  static const cli::CommandDeclaration<ProjectsCommand> command{
+      "projects current", {}, parse_action<ProjectsCommand::Action::Current>, run_current};
+  return command;
+}
+
+const cli::CommandDeclaration<ProjectsCommand>& projects_use_command() {
+  static const cli::CommandDeclaration<ProjectsCommand> command{
+      "projects use",
+      {{{.name = "id-or-name",
+         .help = "The project's slug, display name or identifier",
+         .positional = true,
+         .required = true},
+        [](ProjectsCommand& c) -> std::string& { return c.name; }}},
+      parse_action<ProjectsCommand::Action::Use>,
+      run_use};
+  return command;
 }
 
 Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   auto command = parse_projects(words);
   if (!command) return command.error();
-  return run_projects(app, ctx, *command);
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  switch (command->action) {
+    case ProjectsCommand::Action::List:
+      return cli::run_declared(app, ctx, projects_list_command(), rest);
+    case ProjectsCommand::Action::Current:
+      return cli::run_declared(app, ctx, projects_current_command(), rest);
+    case ProjectsCommand::Action::Use:
+      return cli::run_declared(app, ctx, projects_use_command(), rest);
+  }
+  return {};
 }
 
 }  // namespace tarn::commands

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "commands/session_document.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -18,14 +19,20 @@ struct ProjectsCommand {
   std::string name;  // for Use: the slug, display name or identifier typed
 };
 
+// The words after "projects": which command, and its name for "use".
 Result<ProjectsCommand> parse_projects(const std::vector<std::string>& words);
+
+// Each command declared once; all three read a ProjectsCommand.
+const cli::CommandDeclaration<ProjectsCommand>& projects_list_command();
+const cli::CommandDeclaration<ProjectsCommand>& projects_current_command();
+const cli::CommandDeclaration<ProjectsCommand>& projects_use_command();
 
 // The slug of the one project that `name` (trimmed) names: by identifier
 // exactly, or by slug or display name ignoring letter case. The message of
 // a miss names the context's organization.
 Result<std::string> match_project(const SessionDocument& context, const std::string& name);
 
-Error run_projects(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command);
+// The command table's handler.
 Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

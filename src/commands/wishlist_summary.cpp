@@ -114,20 +114,47 @@ Result<WishlistTotals> summarize_wishlists(std::string_view body, const std::str
   return totals;
 }
 
-Result<WishlistSummaryOptions> parse_wishlist_summary(const std::vector<std::string>& words, Writer& err) {
-  WishlistSummaryOptions options;
-  cli::FlagSet flags("wishlists summary");
-  flags.add_string("project", &options.project, "", kProjectHelp);
-  add_range_flags(flags, options.range, 7, false);
-  flags.add_string("period", &options.period, "", "last-complete-week");
-  flags.add_string("compare", &options.compare, "", "previous");
-  flags.add_string("timezone", &options.timezone, "UTC",
-                   "Calendar timezone for period selection; source day buckets are unchanged");
-  flags.add_string("week-start", &options.week_start, "monday", "Calendar week start");
-  flags.add_bool("json", &options.json, true, "JSON output");
-  flags.add_bool("no-input", &options.no_input, true, "Never prompt");
-  if (auto e = flags.parse(words, err)) return e;
-  return options;
+namespace {
+
+cli::OptionTable<WishlistSummaryOptions> summary_table() {
+  using cli::OptionType;
+  using Options = WishlistSummaryOptions;
+  cli::OptionTable<Options> t{
+      {{"project", OptionType::Text, kProjectHelp}, [](Options& o) -> std::string& { return o.project; }}};
+  declare_range_options<Options, &Options::range>(t, false);
+  t.push_back({{"period", OptionType::Text, "last-complete-week", "", {"last-complete-week"}},
+               [](Options& o) -> std::string& { return o.period; }});
+  t.push_back({{"compare", OptionType::Text, "previous", "", {"previous"}},
+               [](Options& o) -> std::string& { return o.compare; }});
+  t.push_back({{"timezone", OptionType::Text, "Calendar timezone for period selection; source day buckets are unchanged",
+                "UTC"},
+               [](Options& o) -> std::string& { return o.timezone; }});
+  t.push_back({{"week-start", OptionType::Text, "Calendar week start", "monday", {"monday"}},
+               [](Options& o) -> std::string& { return o.week_start; }});
+  t.push_back({{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
+                .command_line_only = true},
+               [](Options& o) -> bool& { return o.json; }});
+  t.push_back({{.name = "no-input", .type = OptionType::Switch, .help = "Never prompt", .default_text = "true",
+                .command_line_only = true},
+               [](Options& o) -> bool& { return o.no_input; }});
+  return t;
+}
+
+// Words after the options are ignored.
+Result<WishlistSummaryOptions> parse_summary(cli::App& app, const std::vector<std::string>& words) {
+  std::vector<std::string> ignored;
+  return cli::parse_options(wishlists_summary_command().options, wishlists_summary_command().phrase, words, app.err,
+                            &ignored);
+}
+
+cli::CommandResult run_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options);
+
+}  // namespace
+
+const cli::CommandDeclaration<WishlistSummaryOptions>& wishlists_summary_command() {
+  static const cli::CommandDeclaration<WishlistSummaryOptions> command{"wishlists summary", summary_table(),
+                                                                       parse_summary, run_summary};
+  return command;
 }
 
 json::Value wishlist_summary_document(const std::string& project, const std::string& host,
@@ -161,7 +188,9 @@ json::Value wishlist_summary_document(const std::string& project, const std::str
                       {"data", std::move(data)}};
 }
 
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options) {
+namespace {
+
+cli::CommandResult run_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options) {
   const Clock& clock = app.clock;
   if (options.week_start != "monday") return Error::plain("--week-start must be monday");
   if (!options.compare.empty() && options.compare != "previous") return Error::plain("--compare must be previous");
@@ -198,14 +227,14 @@ Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistS
     if (!before) return before.error();
     previous = std::move(*before);
   }
-  return cli::write_json(app.out, wishlist_summary_document(*project, app.host, clock.now(), options.timezone, *current,
-                                                            previous ? &*previous : nullptr));
+  return cli::CommandOutput::of_document(wishlist_summary_document(*project, app.host, clock.now(), options.timezone,
+                                                                   *current, previous ? &*previous : nullptr));
 }
 
+}  // namespace
+
 Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto options = parse_wishlist_summary(words, app.err);
-  if (!options) return options.error();
-  return run_wishlist_summary(app, ctx, *options);
+  return cli::run_declared(app, ctx, wishlists_summary_command(), words);
 }
 
 }  // namespace tarn::commands

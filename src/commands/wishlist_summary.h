@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "commands/date_range.h"
 #include "json/value.h"
 #include "util/clock.h"
@@ -54,15 +55,15 @@ struct WishlistSummaryOptions {
   bool no_input = true;
 };
 
-// Flag errors and usage go to `err`.
-Result<WishlistSummaryOptions> parse_wishlist_summary(const std::vector<std::string>& words, Writer& err);
+// `tarn wishlists summary`, declared once.
+const cli::CommandDeclaration<WishlistSummaryOptions>& wishlists_summary_command();
 
 // The summary document.
 json::Value wishlist_summary_document(const std::string& project, const std::string& host,
                                       std::chrono::system_clock::time_point now, const std::string& period_timezone,
                                       const WishlistTotals& current, const WishlistTotals* previous);
 
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const WishlistSummaryOptions& options);
+// The command table's handler.
 Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

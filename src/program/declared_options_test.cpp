@@ -1,27 +1,31 @@
-// The declared options of the data commands against every text that names
-// options: the usage their parser prints names exactly the declared ones,
-// and the help lines of the command table name no option that is not.
+// Every declared command against the texts that name its options: the
+// usage its parser prints names exactly the declared options, and the help
+// lines and listing usages of the command table name none that is not
+// declared. A command declared in the table but missing here fails too.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "charts/host.h"
 #include "cli/option_declaration.h"
+#include "commands/achievements.h"
+#include "commands/briefing.h"
+#include "commands/charts/chart_options.h"
 #include "commands/data_commands.h"
+#include "commands/jobs.h"
+#include "commands/projects.h"
+#include "commands/wishlist_summary.h"
+#include "json/parse.h"
 #include "program/builtin_commands.h"
 #include "testing/command_fixture.h"
 #include "util/strings.h"
 
 namespace tarn::program {
 namespace {
-
-std::set<std::string> declared(const std::vector<cli::OptionSpec>& specs) {
-  std::set<std::string> names;
-  for (const cli::OptionSpec& spec : specs) names.emplace(spec.name);
-  return names;
-}
 
 std::set<std::string> named_in(const std::string& text, const std::regex& pattern) {
   std::set<std::string> names;
@@ -31,54 +35,146 @@ std::set<std::string> named_in(const std::string& text, const std::regex& patter
   return names;
 }
 
-struct DataCommandCase {
-  std::string command;  // as the help lines begin
-  cli::CommandHandler handler;
-  std::vector<std::string> words;  // handed to the handler before --help
-  std::vector<cli::OptionSpec> specs;
+// The options a command line takes: the declared ones less its positional words.
+std::set<std::string> declared_options(const cli::CommandDescription& command) {
+  std::set<std::string> names;
+  for (const cli::OptionSpec& spec : command.options) {
+    if (!spec.positional) names.emplace(spec.name);
+  }
+  return names;
+}
+
+std::vector<cli::CommandDescription> every_declared_command() {
+  std::vector<cli::CommandDescription> all;
+  for (const cli::BuiltinCommand& row : builtin_commands()) {
+    if (row.declared == nullptr) continue;
+    for (cli::CommandDescription& d : row.declared()) all.push_back(std::move(d));
+  }
+  return all;
+}
+
+// How to make a command's parser print its usage: what it writes to the
+// error stream when asked for --help.
+struct UsageCase {
+  std::string phrase;
+  std::function<Error(testing::CommandFixture&)> ask_help;
 };
 
-std::vector<DataCommandCase> data_command_cases() {
+UsageCase handler_case(std::string phrase, cli::CommandHandler handler, std::vector<std::string> words) {
+  words.push_back("--help");
+  return {std::move(phrase), [handler, words](testing::CommandFixture& f) { return handler(f.app, f.ctx, words); }};
+}
+
+// The chart commands parse against the chart definitions; one is enough.
+UsageCase chart_case(std::string phrase, std::string sub) {
+  return {std::move(phrase), [sub](testing::CommandFixture& f) -> Error {
+            charts::Definition chart;
+            chart.id = "c";
+            auto parsed = commands::parse_chart_options({sub, "c", "--help"}, {chart}, f.err);
+            return parsed ? Error() : parsed.error();
+          }};
+}
+
+std::vector<UsageCase> usage_cases() {
   using namespace commands;
   return {
-      {"wishlists history", run_wishlists, {"history"}, cli::option_specs(wishlists_history_command().options)},
-      {"wishlists geography", run_wishlists, {"geography"}, cli::option_specs(wishlists_geography_command().options)},
-      {"steam traffic", run_steam, {"traffic"}, cli::option_specs(steam_traffic_command().options)},
-      {"socials recent", run_socials, {"recent"}, cli::option_specs(socials_recent_command().options)},
-      {"radar mentions", run_radar, {"mentions"}, cli::option_specs(radar_mentions_command().options)},
-      {"timeline", run_timeline, {}, cli::option_specs(timeline_command().options)},
-      {"data status", run_data, {"status"}, cli::option_specs(data_status_command().options)},
-      {"reddit summary", run_reddit, {"summary"}, cli::option_specs(reddit_summary_command().options)},
+      handler_case("wishlists history", run_wishlists, {"history"}),
+      handler_case("wishlists geography", run_wishlists, {"geography"}),
+      handler_case("steam traffic", run_steam, {"traffic"}),
+      handler_case("socials recent", run_socials, {"recent"}),
+      handler_case("radar mentions", run_radar, {"mentions"}),
+      handler_case("timeline", run_timeline, {}),
+      handler_case("data status", run_data, {"status"}),
+      handler_case("reddit summary", run_reddit, {"summary"}),
+      handler_case("context", run_briefing, {}),
+      handler_case("wishlists summary", run_wishlist_summary, {}),
+      handler_case("achievements get", run_achievements, {"get"}),
+      handler_case("jobs get", run_jobs, {"get", "job-1"}),
+      chart_case("charts get", "get"),
+      chart_case("charts export", "export"),
   };
 }
 
+// Commands without options print no usage of their own.
+bool takes_options(const cli::CommandDescription& command) { return !declared_options(command).empty(); }
+
 TEST(DeclaredOptions, TheParserUsageNamesExactlyTheDeclaredOptions) {
-  for (const DataCommandCase& c : data_command_cases()) {
+  const std::vector<UsageCase> cases = usage_cases();
+  for (const cli::CommandDescription& command : every_declared_command()) {
+    if (!takes_options(command)) continue;
+    const UsageCase* found = nullptr;
+    for (const UsageCase& c : cases) {
+      if (c.phrase == command.phrase) found = &c;
+    }
+    ASSERT_NE(found, nullptr) << "no usage case for " << command.phrase;
     testing::CommandFixture fixture;
-    std::vector<std::string> words = c.words;
-    words.push_back("--help");
-    Error error = c.handler(fixture.app, fixture.ctx, words);
-    ASSERT_TRUE(error.is(ErrorKind::HelpRequested)) << c.command;
-    EXPECT_EQ(named_in(fixture.err.text(), std::regex(R"(\n  -([a-z-]+))")), declared(c.specs)) << c.command;
+    Error error = found->ask_help(fixture);
+    ASSERT_TRUE(error.is(ErrorKind::HelpRequested)) << command.phrase;
+    EXPECT_EQ(named_in(fixture.err.text(), std::regex(R"(\n  -([a-z-]+))")), declared_options(command))
+        << command.phrase;
   }
 }
 
-TEST(DeclaredOptions, HelpLinesNameOnlyDeclaredOptions) {
+TEST(DeclaredOptions, HelpLinesAndListingsNameOnlyDeclaredOptions) {
   const std::regex option(R"(--([a-z-]+))");
-  for (const DataCommandCase& c : data_command_cases()) {
-    bool found = false;
+  for (const cli::CommandDescription& command : every_declared_command()) {
+    const std::string phrase(command.phrase);
+    std::vector<std::string> texts;
     for (const cli::BuiltinCommand& row : builtin_commands()) {
-      for (const cli::BuiltinCommand::HelpLine& line : row.help) {
-        const std::string text(line.text);
-        if (!starts_with(text, c.command + " ") && text != c.command) continue;
-        found = true;
-        for (const std::string& name : named_in(text, option)) {
-          EXPECT_EQ(declared(c.specs).count(name), 1u) << c.command << ": --" << name;
-        }
+      for (const cli::BuiltinCommand::HelpLine& line : row.help) texts.emplace_back(line.text);
+      for (const cli::BuiltinCommand::Listing& entry : row.listed) {
+        texts.push_back(std::string(entry.usage).substr(std::string_view("tarn ").size()));
       }
     }
-    EXPECT_TRUE(found) << c.command;
+    for (const std::string& text : texts) {
+      if (!starts_with(text, phrase + " ") && text != phrase) continue;
+      for (const std::string& name : named_in(text, option)) {
+        EXPECT_EQ(declared_options(command).count(name), 1u) << phrase << ": --" << name << " in " << text;
+      }
+    }
   }
+}
+
+TEST(DeclaredOptions, ToolArgumentsDecodeIntoTheRecordWithTheirTypesChecked) {
+  const auto& table = commands::socials_recent_command().options;
+  struct DecodeCase {
+    const char* arguments;
+    const char* problem;  // empty when accepted
+  };
+  const DecodeCase cases[] = {
+      {R"({})", ""},
+      {R"({"project":"p","days":30,"platform":"x,youtube","limit":5})", ""},
+      {R"({"days":"30"})", R"(argument "days" must be an integer)"},
+      {R"({"days":2.5})", R"(argument "days" must be an integer)"},
+      {R"({"project":7})", R"(argument "project" must be a string)"},
+      {R"({"output":"/tmp/x"})", R"(unknown argument "output")"},
+  };
+  for (const DecodeCase& c : cases) {
+    auto arguments = json::parse(c.arguments);
+    ASSERT_TRUE(arguments) << c.arguments;
+    commands::SocialsOptions options;
+    auto problem = cli::decode_arguments(table, arguments->as_object(), options);
+    EXPECT_EQ(problem.value_or(""), c.problem) << c.arguments;
+    if (!problem && std::string(c.arguments) == "{}") {
+      EXPECT_EQ(options.range.days, 7);  // the declared defaults
+      EXPECT_EQ(options.limit, 50);
+    }
+  }
+  // A positional word is an argument like any other; an option the command
+  // line alone takes (a file, the terminal's format) is none.
+  commands::JobsOptions job;
+  auto arguments = json::parse(R"({"id":"j-1","kind":"quill","wait":true,"timeout":"30s"})");
+  ASSERT_FALSE(cli::decode_arguments(commands::jobs_get_command().options, arguments->as_object(), job));
+  EXPECT_EQ(job.id, "j-1");
+  EXPECT_TRUE(job.wait);
+  EXPECT_EQ(job.timeout, std::chrono::seconds(30));
+  EXPECT_EQ(job.interval, std::chrono::seconds(2));
+  auto missing = json::parse(R"({"id":"j-1"})");
+  EXPECT_EQ(cli::decode_arguments(commands::jobs_get_command().options, missing->as_object(), job).value_or(""),
+            R"(argument "kind" is required)");
+  auto json_flag = json::parse(R"({"id":"j-1","kind":"quill","json":false})");
+  EXPECT_EQ(cli::decode_arguments(commands::jobs_get_command().options, json_flag->as_object(), job).value_or(""),
+            R"(unknown argument "json")");
 }
 
 }  // namespace

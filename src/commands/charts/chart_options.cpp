@@ -11,8 +11,6 @@ namespace tarn::commands {
 
 namespace {
 
-constexpr long long kDefaultChartDays = 7;
-
 // A list as the messages show it: "[bar line]".
 std::string bracketed(const std::vector<std::string>& words) { return "[" + join(words, " ") + "]"; }
 
@@ -41,34 +39,67 @@ bool offers_setting(const charts::Definition& chart, std::string_view key, std::
 
 }  // namespace
 
+const cli::OptionTable<ChartOptions>& chart_option_table() {
+  static const cli::OptionTable<ChartOptions> table = [] {
+    using cli::OptionType;
+    cli::OptionTable<ChartOptions> t{
+        {{.name = "id", .help = "Chart id from charts list", .positional = true, .required = true},
+         [](ChartOptions& o) -> std::string& { return o.chart_id; }},
+        {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+         [](ChartOptions& o) -> std::string& { return o.project; }},
+    };
+    declare_range_options<ChartOptions, &ChartOptions::range>(t, true);
+    t.push_back({{.name = "format",
+                  .help = "json, svg, png or html",
+                  .default_text = "json",
+                  .choices = {"json", "svg", "png", "html"},
+                  .command_line_only = true},
+                 [](ChartOptions& o) -> std::string& { return o.format; }});
+    t.push_back({{"country", OptionType::Text, "Country ISO alpha-2 code for a country trend"},
+                 [](ChartOptions& o) -> std::string& { return o.country; }});
+    t.push_back({{"type", OptionType::Text, "Chart style: bar, line or map where supported", "", {"bar", "line", "map"}},
+                 [](ChartOptions& o) -> std::string& { return o.type; }});
+    t.push_back({{.name = "output", .help = "Output file (must not exist)", .command_line_only = true},
+                 [](ChartOptions& o) -> std::string& { return o.output; }});
+    t.push_back({{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
+                  .command_line_only = true},
+                 [](ChartOptions& o) -> bool& { return o.json; }});
+    t.push_back({{"setting", OptionType::TextList, "Chart setting name=value (repeatable)"},
+                 [](ChartOptions& o) -> std::vector<std::string>& { return o.settings; }});
+    return t;
+  }();
+  return table;
+}
+
 Result<ChartOptions> parse_chart_options(const std::vector<std::string>& words,
                                          const std::vector<charts::Definition>& definitions, Writer& err) {
   if (words.size() < 2 || (words[0] != "get" && words[0] != "export")) return Error::plain(kChartsUsage);
   ChartOptions o;
   o.sub = words[0];
+  o.chart_id = words[1];
+  bool known = false;
+  for (const charts::Definition& d : definitions) known = known || d.id == o.chart_id;
+  if (!known) return Error::plain("unknown chart " + quote(o.chart_id) + "; run tarn charts list");
+
+  cli::FlagSet flags("charts " + o.sub);
+  cli::declare_options(flags, chart_option_table(), o);
+  if (auto e = flags.parse(std::vector<std::string>(words.begin() + 2, words.end()), err)) return e;
+  if (auto e = check_chart_options(o, definitions, flags.args())) return e;
+  return o;
+}
+
+Error check_chart_options(ChartOptions& o, const std::vector<charts::Definition>& definitions,
+                          const std::vector<std::string>& left_over) {
+  o.chart = nullptr;
   for (const charts::Definition& d : definitions) {
-    if (d.id == words[1]) {
+    if (d.id == o.chart_id) {
       o.chart = &d;
       break;
     }
   }
-  if (o.chart == nullptr) return Error::plain("unknown chart " + quote(words[1]) + "; run tarn charts list");
-
-  cli::FlagSet flags("charts " + o.sub);
-  cli::RepeatedFlags settings;
-  flags.add_string("project", &o.project, "", "Project slug (defaults to `tarn projects use` selection)");
-  add_range_flags(flags, o.range, kDefaultChartDays, true);
-  flags.add_string("format", &o.format, "json", "json, svg, png or html");
-  flags.add_string("country", &o.country, "", "Country ISO alpha-2 code for a country trend");
-  flags.add_string("type", &o.type, "", "Chart style: bar, line or map where supported");
-  flags.add_string("output", &o.output, "", "Output file (must not exist)");
-  flags.add_bool("json", &o.json, true, "JSON output");
-  flags.add_value("setting", &settings, "Chart setting name=value (repeatable)");
-  if (auto e = flags.parse(std::vector<std::string>(words.begin() + 2, words.end()), err)) return e;
-  o.settings = settings.values();
-
+  if (o.chart == nullptr) return Error::plain("unknown chart " + quote(o.chart_id) + "; run tarn charts list");
   const charts::Definition& chart = *o.chart;
-  if (!flags.args().empty()) return Error::plain("unexpected chart arguments: " + bracketed(flags.args()));
+  if (!left_over.empty()) return Error::plain("unexpected chart arguments: " + bracketed(left_over));
   if (o.sub == "export" && o.output.empty()) return Error::plain("charts export requires --output");
   if (o.format != "json" && o.format != "svg" && o.format != "png" && o.format != "html") {
     return Error::plain("--format must be json, svg, png or html");
@@ -90,7 +121,7 @@ Result<ChartOptions> parse_chart_options(const std::vector<std::string>& words,
   if (!o.country.empty() && (o.country.size() != 2 || !ends_with(chart.id, "_country"))) {
     return Error::plain("--country requires a two-letter code on a country trend");
   }
-  return o;
+  return {};
 }
 
 Result<std::map<std::string, std::string>> accept_chart_settings(const charts::Definition& chart,

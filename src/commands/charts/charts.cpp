@@ -64,11 +64,16 @@ bool setting_on(const std::map<std::string, std::string>& settings, const std::s
   return it != settings.end() && it->second == "on";
 }
 
-Error write_output(cli::App& app, const ChartOptions& options, const std::string& bytes) {
-  if (!options.output.empty()) return cli::save_output(options.output, bytes);
-  if (options.format == "png") return app.out.write(bytes);
-  if (auto e = app.out.write(bytes)) return e;
-  return app.out.write("\n");
+// A file named by --output is written here, and the run's output is then
+// nothing; otherwise the rendering itself, a newline after a text one.
+cli::CommandResult chart_output(const ChartOptions& options, std::string bytes) {
+  if (!options.output.empty()) {
+    if (auto e = cli::save_output(options.output, bytes)) return e;
+    return cli::CommandOutput{};
+  }
+  if (options.format == "png") return cli::CommandOutput::of_image(std::move(bytes), "image/png");
+  if (options.format == "json") return cli::CommandOutput::of_json_text(bytes + "\n");
+  return cli::CommandOutput::of_text(bytes + "\n", options.format == "svg" ? "image/svg+xml" : "text/html");
 }
 
 // One chart computed: the run it was computed for and its model, before
@@ -79,11 +84,9 @@ struct ComputedChart {
   json::Value model;
 };
 
-Result<ComputedChart> compute_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
-                                    const Clock& clock, const charts::Engine& engine,
-                                    const std::vector<charts::Definition>& definitions) {
-  auto options = parse_chart_options(words, definitions, app.err);
-  if (!options) return options.error();
+// `options` were checked against the definitions (the chart is set).
+Result<ComputedChart> compute_chart(cli::App& app, const ContextPtr& ctx, const ChartOptions* options,
+                                    const Clock& clock, const charts::Engine& engine) {
   auto project = resolve_project(app, options->project);
   if (!project) return project.error();
   auto range = options->range.values(clock);
@@ -133,29 +136,102 @@ Result<ComputedChart> compute_chart(cli::App& app, const ContextPtr& ctx, const 
                std::move(events)};
   auto model = shape_chart_model(*built, run);
   if (!model) return model.error();
-  return ComputedChart{std::move(*options), std::move(run), std::move(*model)};
+  return ComputedChart{*options, std::move(run), std::move(*model)};
 }
 
-Error run_chart(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words, const Clock& clock,
-                const charts::Engine& engine, const std::vector<charts::Definition>& definitions) {
-  auto computed = compute_chart(app, ctx, words, clock, engine, definitions);
+cli::CommandResult run_checked_chart(cli::App& app, const ContextPtr& ctx, const ChartOptions& options,
+                                     const charts::Engine& engine) {
+  auto computed = compute_chart(app, ctx, &options, app.clock, engine);
   if (!computed) return computed.error();
   auto bytes =
-      render_chart(computed->options.format, computed->run, std::move(computed->model), app.host, clock.now());
+      render_chart(computed->options.format, computed->run, std::move(computed->model), app.host, app.clock.now());
   if (!bytes) return bytes.error();
-  return write_output(app, computed->options, *bytes);
+  return chart_output(computed->options, std::move(*bytes));
 }
+
+// The chart engine and its definitions, as every chart command begins.
+struct ChartSetting {
+  const charts::Engine* engine = nullptr;
+  ContextPtr ctx;  // the whole command's deadline
+  std::vector<charts::Definition> definitions;
+};
+
+Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx) {
+  auto engine = app.chart_engine();
+  if (!engine) return engine.error();
+  ChartSetting setting{*engine, Context::with_timeout(ctx, kChartsDeadline), {}};
+  auto definitions = charts::Definitions(**engine, setting.ctx);
+  if (!definitions) return definitions.error();
+  setting.definitions = std::move(*definitions);
+  return setting;
+}
+
+cli::CommandResult run_list(cli::App& app, const ContextPtr& ctx, const ChartsListOptions&) {
+  auto setting = open_charts(app, ctx);
+  if (!setting) return setting.error();
+  return cli::CommandOutput::of_document(charts_list_document(setting->definitions));
+}
+
+Result<ChartsListOptions> parse_list(cli::App&, const std::vector<std::string>&) { return ChartsListOptions{}; }
+
+// From a record decoded elsewhere (a tool call): the chart is found and
+// the options checked as the command line's parse does.
+template <const char* Sub>
+cli::CommandResult run_chart_record(cli::App& app, const ContextPtr& ctx, const ChartOptions& given) {
+  auto setting = open_charts(app, ctx);
+  if (!setting) return setting.error();
+  ChartOptions options = given;
+  options.sub = Sub;
+  if (auto e = check_chart_options(options, setting->definitions)) return e;
+  return run_checked_chart(app, setting->ctx, options, *setting->engine);
+}
+
+// The command line reads the definitions once and parses against them
+// (run_charts); this parse serves only those that hand over words.
+template <const char* Sub>
+Result<ChartOptions> parse_chart_words(cli::App& app, const std::vector<std::string>& words) {
+  auto setting = open_charts(app, Context::background());
+  if (!setting) return setting.error();
+  std::vector<std::string> line{Sub};
+  line.insert(line.end(), words.begin(), words.end());
+  auto options = parse_chart_options(line, setting->definitions, app.err);
+  if (!options) return options.error();
+  options->chart = nullptr;  // points into this parse's definitions
+  return options;
+}
+
+constexpr char kGet[] = "get";
+constexpr char kExport[] = "export";
 
 }  // namespace
 
+const cli::CommandDeclaration<ChartsListOptions>& charts_list_command() {
+  static const cli::CommandDeclaration<ChartsListOptions> command{"charts list", {}, parse_list, run_list};
+  return command;
+}
+
+const cli::CommandDeclaration<ChartOptions>& charts_get_command() {
+  static const cli::CommandDeclaration<ChartOptions> command{"charts get", chart_option_table(),
+                                                             parse_chart_words<kGet>, run_chart_record<kGet>};
+  return command;
+}
+
+const cli::CommandDeclaration<ChartOptions>& charts_export_command() {
+  static const cli::CommandDeclaration<ChartOptions> command{"charts export", chart_option_table(),
+                                                             parse_chart_words<kExport>, run_chart_record<kExport>};
+  return command;
+}
+
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
-                                                      const std::vector<std::string>& words) {
-  auto engine = app.chart_engine();
-  if (!engine) return engine.error();
-  auto command_ctx = Context::with_timeout(ctx, kChartsDeadline);
-  auto definitions = charts::Definitions(**engine, command_ctx);
-  if (!definitions) return definitions.error();
-  auto computed = compute_chart(app, command_ctx, words, app.clock, **engine, *definitions);
+                                                      const ChartOptions& given) {
+  auto setting = open_charts(app, ctx);
+  if (!setting) return setting.error();
+  ChartOptions options = given;
+  options.sub = "get";
+  options.format = "json";
+  options.output.clear();
+  if (auto e = check_chart_options(options, setting->definitions)) return e;
+  auto computed = compute_chart(app, setting->ctx, &options, app.clock, *setting->engine);
   if (!computed) return computed.error();
   const auto now = app.clock.now();
   auto document = render_chart("json", computed->run, computed->model, app.host, now);
@@ -166,13 +242,16 @@ Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const Conte
 }
 
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto engine = app.chart_engine();
-  if (!engine) return engine.error();
-  auto command_ctx = Context::with_timeout(ctx, kChartsDeadline);
-  auto definitions = charts::Definitions(**engine, command_ctx);
-  if (!definitions) return definitions.error();
-  if (words.empty() || words[0] == "list") return cli::write_json(app.out, charts_list_document(*definitions));
-  return run_chart(app, command_ctx, words, app.clock, **engine, *definitions);
+  auto setting = open_charts(app, ctx);
+  if (!setting) return setting.error();
+  if (words.empty() || words[0] == "list") {
+    return cli::write_json(app.out, charts_list_document(setting->definitions));
+  }
+  auto options = parse_chart_options(words, setting->definitions, app.err);
+  if (!options) return options.error();
+  auto output = run_checked_chart(app, setting->ctx, *options, *setting->engine);
+  if (!output) return output.error();
+  return cli::write_output(app.out, *output);
 }
 
 }  // namespace tarn::commands

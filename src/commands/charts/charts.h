@@ -9,6 +9,8 @@
 
 #include "charts/script_engine.h"
 #include "cli/app.h"
+#include "cli/command_declaration.h"
+#include "commands/charts/chart_options.h"
 #include "util/clock.h"
 #include "util/context.h"
 #include "util/error.h"
@@ -19,7 +21,15 @@ namespace tarn::commands {
 inline constexpr std::chrono::seconds kChartsDeadline{120};
 inline constexpr std::chrono::seconds kChartBuildDeadline{10};
 
-// `words` are those after "charts". Opens the chart engine on first use.
+struct ChartsListOptions {};
+
+// Each command declared once; get and export share the chart options.
+const cli::CommandDeclaration<ChartsListOptions>& charts_list_command();
+const cli::CommandDeclaration<ChartOptions>& charts_get_command();
+const cli::CommandDeclaration<ChartOptions>& charts_export_command();
+
+// The command table's handler: `words` are those after "charts". Opens the
+// chart engine on first use and reads the definitions once.
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 // One chart as its JSON document and as a PNG, both rendered from one
@@ -28,9 +38,9 @@ struct ChartRenderings {
   std::string document;
   std::string png;
 };
-// `words` are those of `charts get` after "charts": "get", the chart id
-// and its options (a --format among them is ignored).
+// `options` as decoded from a tool call (the chart id among them); their
+// --format and --output are ignored.
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
-                                                      const std::vector<std::string>& words);
+                                                      const ChartOptions& options);
 
 }  // namespace tarn::commands
