@@ -13,6 +13,8 @@ SANITIZE_FLAGS = -O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=unde
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+# Optimised as fuzzing builds usually are, line tables for the reports.
+FUZZ_OPTIMIZATION = -O1 -g1 -DNDEBUG
 # Package lists of scripts/setup-debian: what building the program and the
 # demo needs, what the tests add, and the clang build of the fuzz targets.
 PACKAGES = scripts/debian-packages.txt
@@ -57,6 +59,7 @@ sanitize: setup-test configure
 	cmake -S . -B $(SANITIZE_BUILD) $(call generator,$(SANITIZE_BUILD)) -DCMAKE_BUILD_TYPE=Debug \
 	  -DTARN_FUZZERS=ON -DTARN_FUZZ_ENGINE=replay -DTARN_MOCK_PROGRAM=$(abspath $(BUILD))/tarn-mock \
 	  -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target tarn_unit_tests tarn_e2e_tests tarn_fuzz_targets
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -67,6 +70,7 @@ fuzz-build: setup-test
 	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARN_FUZZERS=ON -DTARN_FUZZ_ENGINE=libfuzzer \
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_OPTIMIZATION)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_OPTIMIZATION)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tarn_fuzz_targets
 

@@ -1,6 +1,6 @@
 #include "commands/command_listing.h"
 
-#include "commands/operation_texts.h"
+#include "commands/shared/operation_texts.h"
 #include "json/encode.h"
 #include "util/strings.h"
 

@@ -1,6 +1,6 @@
 #include "commands/organizations.h"
 
-#include "commands/session_document.h"
+#include "commands/shared/session_document.h"
 #include "config/local_config.h"
 #include "json/fields.h"
 #include "json/fold_lookup.h"

@@ -2,7 +2,7 @@
 
 #include "cli/output.h"
 #include "commands/command_listing.h"
-#include "commands/operation_texts.h"
+#include "commands/shared/operation_texts.h"
 #include "util/strings.h"
 
 namespace tarn::commands {

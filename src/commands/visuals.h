@@ -9,7 +9,7 @@
 
 #include "cli/app.h"
 #include "client/http.h"
-#include "commands/date_range.h"
+#include "commands/shared/date_range.h"
 #include "json/value.h"
 #include "util/clock.h"
 #include "util/context.h"

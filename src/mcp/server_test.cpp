@@ -34,6 +34,7 @@ struct Harness {
     return [this](const std::vector<std::string>& label_words, const AppWork& work) {
       testing::CommandFixture fixture;
       fixture.select_project("my-game");
+      prepare(fixture, label_words);
       Error error = work(fixture.app);
       std::lock_guard<std::mutex> lock(mutex);
       labels.push_back(label_words);
@@ -78,6 +79,10 @@ struct Harness {
     return json::Value();
   }
 
+  // Readies each call's fixture before the call's work runs (its service
+  // answers), given the call's command label; runs on the call's worker.
+  using Prepare = std::function<void(testing::CommandFixture&, const std::vector<std::string>& label)>;
+  Prepare prepare = [](testing::CommandFixture&, const std::vector<std::string>&) {};
   std::function<CliOutcome(const ContextPtr&, const std::vector<std::string>&)> answer =
       [](const ContextPtr&, const std::vector<std::string>&) { return CliOutcome{true, "{\"contract\":\"x\"}\n", {}, {}}; };
   std::mutex mutex;
@@ -174,48 +179,55 @@ TEST(McpServer, BadRequestsGetProtocolErrors) {
   EXPECT_TRUE(h.calls.empty());
 }
 
-TEST(McpServer, ToolCallsRunCommandWordsAndMapTheOutcome) {
+constexpr const char* kHistoryRequest =
+    "/api/wishlists?end_date=2025-03-12&granularity=day&group_by=source&product=my-game&start_date=2025-03-06";
+
+TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
   Harness h;
+  h.prepare = [](testing::CommandFixture& f, const std::vector<std::string>& label) {
+    if (label[0] == "wishlists") f.answer(kHistoryRequest, 200, R"({"contract":"x"})");
+    if (label[0] == "data") f.answer("/api/integrations/summary?product=my-game", 404, R"({"error":"no"})");
+  };
   h.server.handle_line(kInitialize);
   h.server.handle_line(call_line(1, "wishlists_history", R"({"project":"my-game","days":7})"));
   json::Value ok = *h.answer_to(1).find("result");
   EXPECT_FALSE(ok.find("isError")->as_bool());
-  EXPECT_EQ(ok.find("structuredContent")->find("contract")->as_string(), "x");
-  EXPECT_EQ(ok.find("content")->as_array()[0].find("text")->as_string(), "{\"contract\":\"x\"}");
-  ASSERT_EQ(h.calls.size(), 1u);
-  EXPECT_EQ(h.calls[0], (std::vector<std::string>{"wishlists", "history", "--days=7", "--project=my-game"}));
+  EXPECT_EQ(ok.find("structuredContent")->find("command")->as_string(), "wishlists history");
+  EXPECT_EQ(ok.find("structuredContent")->find("data")->find("contract")->as_string(), "x");
+  EXPECT_EQ(ok.find("content")->as_array()[0].find("text")->as_string(), json::encode(*ok.find("structuredContent")));
+  ASSERT_EQ(h.labels.size(), 1u);
+  EXPECT_EQ(h.labels[0], (std::vector<std::string>{"wishlists", "history"}));
+  EXPECT_EQ(h.requests_sent, 1u);
 
-  h.answer = [](const ContextPtr&, const std::vector<std::string>&) {
-    return failed_outcome(CommandError("unauthenticated", "not logged in; run `tarn auth login`"));
-  };
   h.server.handle_line(call_line(2, "data_status", "{}"));
   json::Value failed = *h.answer_to(2).find("result");
   EXPECT_TRUE(failed.find("isError")->as_bool());
-  EXPECT_EQ(failed.find("structuredContent")->find("error")->find("code")->as_string(), "unauthenticated");
+  EXPECT_EQ(failed.find("structuredContent")->find("error")->find("code")->as_string(), "command_failed");
 
   // Arguments that do not fit the schema never reach a command.
   h.server.handle_line(call_line(3, "wishlists_history", R"({"days":"seven"})"));
   h.server.handle_line(call_line(4, "wishlists_history", R"({"colour":"red"})"));
-  h.server.handle_line(call_line(5, "job", R"({"id":"--all","kind":"quill"})"));
+  h.server.handle_line(call_line(5, "wishlists_history", R"({"days":181})"));
   h.server.handle_line(call_line(6, "job", R"({"id":"j1","kind":"other"})"));
   for (int id : {3, 4, 5, 6}) {
     json::Value r = *h.answer_to(id).find("result");
     EXPECT_TRUE(r.find("isError")->as_bool()) << id;
     EXPECT_EQ(r.find("structuredContent")->find("error")->find("code")->as_string(), "invalid_input") << id;
   }
-  EXPECT_EQ(h.calls.size(), 2u);
+  EXPECT_EQ(h.labels.size(), 2u);
+  EXPECT_TRUE(h.calls.empty());
 }
 
 TEST(McpServer, CancellationEndsTheRunningCallWithoutAnAnswer) {
   Harness h;
   std::atomic<bool> started{false};
-  h.answer = [&](const ContextPtr& ctx, const std::vector<std::string>&) {
+  // The job keeps running, so the call waits between polls until cancelled.
+  h.prepare = [&](testing::CommandFixture& f, const std::vector<std::string>&) {
+    f.answer("/api/quill/batch?id=j1&product=my-game", 200, R"({"batch":{"status":"running"}})");
     started = true;
-    while (!ctx->done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return failed_outcome(CommandError("command_failed", "context canceled"));
   };
   h.server.handle_line(kInitialize);
-  h.server.handle_line(call_line(1, "job", R"({"id":"j1","kind":"quill","wait":true})"));
+  h.server.handle_line(call_line(1, "job", R"({"id":"j1","kind":"quill","wait":true,"timeout":"10m"})"));
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The reader stays free while the call runs.
   h.server.handle_line(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
@@ -230,6 +242,9 @@ TEST(McpServer, CancellationEndsTheRunningCallWithoutAnAnswer) {
 
 TEST(McpServer, ProgressIsSentOnlyWhenAskedAndBeforeTheResult) {
   Harness h;
+  h.prepare = [](testing::CommandFixture& f, const std::vector<std::string>&) {
+    f.answer("/api/integrations/summary?product=my-game", 200, "{}");
+  };
   h.server.handle_line(kInitialize);
   h.server.handle_line(call_line(1, "data_status", "{}"));
   h.server.handle_line(call_line(2, "data_status", "{}", R"("_meta":{"progressToken":"p-2"})"));
@@ -418,14 +433,14 @@ TEST(McpServer, CallsBeyondTheCapWaitOrAreRefused) {
   bool open = false;
   std::atomic<int> running{0};
   std::atomic<int> most{0};
-  h.answer = [&](const ContextPtr&, const std::vector<std::string>&) {
+  h.prepare = [&](testing::CommandFixture& f, const std::vector<std::string>&) {
+    f.answer("/api/integrations/summary?product=my-game", 200, "{}");
     int now = ++running;
     for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
     }
     std::unique_lock<std::mutex> lock(gate);
     opened.wait(lock, [&] { return open; });
     --running;
-    return CliOutcome{true, "{}\n", {}, {}};
   };
   h.server.handle_line(kInitialize);
   const int accepted = static_cast<int>(kMaxRunningCalls + kMaxWaitingCalls);
@@ -449,21 +464,24 @@ TEST(McpServer, CallsBeyondTheCapWaitOrAreRefused) {
     EXPECT_FALSE(mid != nullptr && mid->is_number() && mid->as_number() == accepted);
   }
   EXPECT_EQ(most.load(), static_cast<int>(kMaxRunningCalls));
-  EXPECT_EQ(h.calls.size(), static_cast<std::size_t>(accepted - 1));
+  EXPECT_EQ(h.labels.size(), static_cast<std::size_t>(accepted - 1));
 }
 
 TEST(McpServer, ResultsAreCompactAndBounded) {
   Harness h;
   h.server.handle_line(kInitialize);
-  h.answer = [](const ContextPtr&, const std::vector<std::string>&) {
-    return CliOutcome{true, "{\n  \"a\": [\n    1,\n    2\n  ]\n}\n", {}, {}};
+  std::string answer = R"({"a":[1,2]})";
+  h.prepare = [&](testing::CommandFixture& f, const std::vector<std::string>&) {
+    f.answer("/api/integrations/summary?product=my-game", 200, answer);
   };
   h.server.handle_line(call_line(1, "data_status", "{}"));
-  EXPECT_EQ(h.answer_to(1).find("result")->find("content")->as_array()[0].find("text")->as_string(), R"({"a":[1,2]})");
+  json::Value first = *h.answer_to(1).find("result");
+  const std::string text(first.find("content")->as_array()[0].find("text")->as_string());
+  EXPECT_EQ(text, json::encode(*first.find("structuredContent")));
+  EXPECT_NE(text.find(R"("data":{"a":[1,2]})"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos);
 
-  h.answer = [](const ContextPtr&, const std::vector<std::string>&) {
-    return CliOutcome{true, "{\"a\":\"" + std::string(kMaxResultBytes, 'x') + "\"}\n", {}, {}};
-  };
+  answer = "{\"a\":\"" + std::string(kMaxResultBytes, 'x') + "\"}";
   h.server.handle_line(call_line(2, "data_status", "{}"));
   json::Value result = *h.answer_to(2).find("result");
   EXPECT_TRUE(result.find("isError")->as_bool());

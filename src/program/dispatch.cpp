@@ -2,7 +2,7 @@
 
 #include "catalog/names.h"
 #include "cli/app.h"
-#include "cli/command_label.h"
+#include "program/command_label.h"
 #include "client/curl_transport.h"
 #include "config/host.h"
 #include "config/local_config.h"
@@ -101,7 +101,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
   client.describe_command = [words = extracted->words, commands] {
-    return cli::command_label(words, commands, catalog::operation_names());
+    return command_label(words, commands, catalog::operation_names());
   };
   client.host = *host;
   client.transport = settings.transport != nullptr ? settings.transport : &curl;

@@ -1,7 +1,7 @@
 // The entry's rules: command labels, exit statuses and the error envelope.
 #include <gtest/gtest.h>
 
-#include "cli/command_label.h"
+#include "program/command_label.h"
 #include "program/exit_status.h"
 #include "program/builtin_commands.h"
 
@@ -48,7 +48,7 @@ TEST(CommandLabel, LongestMatchWinsBuiltInsFirst) {
       {{}, "unknown"},
       {{"watch", "attention"}, "watch.attention"},
   };
-  for (const auto& [words, label] : cases) EXPECT_EQ(cli::command_label(words, builtin_commands(), catalog), label) << words.size();
+  for (const auto& [words, label] : cases) EXPECT_EQ(command_label(words, builtin_commands(), catalog), label) << words.size();
 }
 
 TEST(BuiltinCommands, ListingHasItsFixedShape) {

@@ -52,6 +52,19 @@ test('handshake, instructions and the default tool listing', async () => {
   const call = tools.find((t) => t.name === 'catalog_call');
   assert.equal(call.annotations.readOnlyHint, true, 'a read-only server calls only reads');
   assert.equal(tools.find((t) => t.name === 'wishlists_history').annotations.readOnlyHint, true);
+  // The tools of the built-in commands come from their declarations: every
+  // option the command line takes for the service, with its range, choices
+  // and default, and an output schema of the structured result.
+  const history = tools.find((t) => t.name === 'wishlists_history').inputSchema.properties;
+  assert.deepEqual(history.days, { type: 'integer', description: 'Trailing inclusive days', minimum: 1, maximum: 180, default: 7 });
+  assert.deepEqual(history.group_by.enum, ['source', 'campaign', 'medium', 'content', 'term', 'device', 'none']);
+  const chart = tools.find((t) => t.name === 'chart').inputSchema;
+  assert.deepEqual(chart.required, ['id']);
+  assert.deepEqual(chart.properties.setting, { type: 'array', description: 'Chart setting name=value (repeatable)', items: { type: 'string' } });
+  assert.equal(chart.properties.output, undefined, 'no tool writes a file');
+  for (const tool of tools.filter((t) => !t.name.startsWith('catalog_'))) {
+    assert.equal(tool.outputSchema?.type, 'object', `${tool.name} has an output schema`);
+  }
   await client.close();
 });
 
@@ -90,6 +103,7 @@ test('every read tool answers with the command document', async () => {
     ['projects_list', {}],
     ['wishlists_summary', { ...project, period: 'last-complete-week', compare: 'previous' }],
     ['wishlists_history', { ...project, days: 7 }],
+    ['wishlists_history', { ...project, days: 7, group_by: 'device' }],
     ['wishlists_geography', { ...project, days: 7 }],
     ['steam_traffic', { ...project, days: 7 }],
     ['socials_recent', { ...project, days: 7, limit: 5 }],
@@ -108,6 +122,11 @@ test('every read tool answers with the command document', async () => {
   }
   const bad = await client.callTool({ name: 'wishlists_history', arguments: { days: 'seven' } });
   assert.equal(errorCode(bad), 'invalid_input');
+  // The option reaches the service as the command line sends it.
+  await mock.reset();
+  await client.callTool({ name: 'wishlists_history', arguments: { ...project, days: 7, group_by: 'medium' } });
+  const sent = (await mock.requests()).filter((r) => r.path.startsWith('/api/wishlists'));
+  assert.match(JSON.stringify(sent[0].query), /medium/);
   await client.close();
 });
 

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   }
   std::string out =
       "// Generated from the route catalog by tools/catalog-texts; do not edit.\n"
-      "#include \"commands/operation_texts.h\"\n\nnamespace tarn::commands {\n\nnamespace {\n\n"
+      "#include \"commands/shared/operation_texts.h\"\n\nnamespace tarn::commands {\n\nnamespace {\n\n"
       "constexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n"
       "constexpr PackedOperationTexts kOperations[] = {\n" + rows + "};\n\n"
       "constexpr OperationTextTable kTable{std::string_view(kText, sizeof kText - 1), kOperations};\n\n"

@@ -1,6 +1,6 @@
 // Writes the manual page tarn(1) from the table of built-in commands: one
-// section per listed command with its usage and description, then the
-// environment, the exit statuses and the files.
+// section per command with its usage, description and declared options,
+// then the environment, the exit statuses and the files.
 // Run by the build: tarn_man_page OUTPUT.1 DEFAULT_HOST
 #include <cstdio>
 #include <fstream>
@@ -29,6 +29,48 @@ std::string roff(std::string_view text) {
   return out;
 }
 
+const char* type_name(tarn::cli::OptionType type) {
+  switch (type) {
+    case tarn::cli::OptionType::Integer: return "integer";
+    case tarn::cli::OptionType::Switch: return "switch";
+    case tarn::cli::OptionType::Duration: return "duration";
+    case tarn::cli::OptionType::TextList: return "text, repeatable";
+    case tarn::cli::OptionType::Text: break;
+  }
+  return "text";
+}
+
+// One option as a tagged paragraph: its name (or <name> for a word of the
+// command line), then its type, allowed values or range and default.
+std::string option_entry(const tarn::cli::OptionSpec& spec) {
+  std::string tag = spec.positional ? "\\fI<" + roff(spec.name) + ">\\fR"
+                                    : "\\fB\\-\\-" + roff(spec.name) + "\\fR";
+  std::string facts = type_name(spec.type);
+  if (!spec.choices.empty()) {
+    facts += "; one of";
+    for (std::size_t i = 0; i < spec.choices.size(); ++i) facts += (i == 0 ? " " : ", ") + roff(spec.choices[i]);
+  }
+  if (spec.minimum && spec.maximum) {
+    facts += "; " + std::to_string(*spec.minimum) + " to " + std::to_string(*spec.maximum);
+  }
+  if (!spec.default_text.empty() && !spec.positional) facts += "; default " + roff(spec.default_text);
+  if (spec.required) facts += "; required";
+  return ".TP\n" + tag + "\n" + roff(spec.help) + " (" + facts + ")\n";
+}
+
+// The declared options of the command `phrase`, when it has any.
+std::string options_of(std::string_view phrase) {
+  std::string out;
+  for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
+    if (row.declared == nullptr) continue;
+    for (const tarn::cli::CommandDescription& command : row.declared()) {
+      if (command.phrase != phrase) continue;
+      for (const tarn::cli::OptionSpec& spec : command.options) out += option_entry(spec);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +94,21 @@ int main(int argc, char** argv) {
     page += ".SS " + roff(row->command) + "\n";
     page += ".B " + roff(row->usage) + "\n.PP\n";
     page += roff(row->description) + "\n.PP\nEffect: " + roff(row->effect) + ".\n";
+    page += options_of(row->command);
+  }
+  // The read commands that the listing leaves out, with their help lines.
+  for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
+    if (row.declared == nullptr || !row.listed.empty()) continue;
+    for (const tarn::cli::CommandDescription& command : row.declared()) {
+      page += ".SS " + roff(command.phrase) + "\n";
+      for (const auto& line : row.help) {
+        if (std::string_view(line.text).substr(0, command.phrase.size()) == command.phrase) {
+          page += ".B tarn " + roff(line.text) + "\n.br\n";
+        }
+      }
+      page += ".PP\nEffect: read.\n";
+      for (const tarn::cli::OptionSpec& spec : command.options) page += option_entry(spec);
+    }
   }
   page += ".SH ENVIRONMENT\n"
           ".TP\n.B TARN_API_URL\nThe service host (\\fB\\-\\-host\\fR wins over it); the default is " + roff(default_host) + ".\n"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "charts/host.h"
-#include "commands/date_range.h"
+#include "commands/shared/date_range.h"
 #include "json/value.h"
 #include "util/error.h"
 

@@ -9,7 +9,7 @@
 
 #include "charts/host.h"
 #include "cli/option_declaration.h"
-#include "commands/date_range.h"
+#include "commands/shared/date_range.h"
 #include "util/error.h"
 #include "util/query_string.h"
 #include "util/writer.h"

@@ -166,13 +166,13 @@ Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx) {
   return setting;
 }
 
-cli::CommandResult run_list(cli::App& app, const ContextPtr& ctx, const ChartsListOptions&) {
+cli::CommandResult run_charts_list(cli::App& app, const ContextPtr& ctx, const ChartsListOptions&) {
   auto setting = open_charts(app, ctx);
   if (!setting) return setting.error();
   return cli::CommandOutput::of_document(charts_list_document(setting->definitions));
 }
 
-Result<ChartsListOptions> parse_list(cli::App&, const std::vector<std::string>&) { return ChartsListOptions{}; }
+Result<ChartsListOptions> parse_charts_list(cli::App&, const std::vector<std::string>&) { return ChartsListOptions{}; }
 
 // From a record decoded elsewhere (a tool call): the chart is found and
 // the options checked as the command line's parse does.
@@ -206,7 +206,7 @@ constexpr char kExport[] = "export";
 }  // namespace
 
 const cli::CommandDeclaration<ChartsListOptions>& charts_list_command() {
-  static const cli::CommandDeclaration<ChartsListOptions> command{"charts list", {}, parse_list, run_list};
+  static const cli::CommandDeclaration<ChartsListOptions> command{"charts list", {}, parse_charts_list, run_charts_list};
   return command;
 }
 
