@@ -31,15 +31,39 @@ using cli::BuiltinCommand;
 using cli::Claim;
 using cli::HelpSection;
 
-Error run_help(cli::App& app, const ContextPtr&, const std::vector<std::string>&) {
-  return app.out.write(help_text(app.commands, app.default_host));
+template <class Options>
+Result<Options> ignore_words(cli::App&, const std::vector<std::string>&) {
+  return Options{};
 }
 
-Error run_version(cli::App& app, const ContextPtr&, const std::vector<std::string>&) {
-  return app.out.write("tarn " TARN_VERSION "\n");
+cli::CommandResult write_help(cli::App& app, const ContextPtr&, const HelpOptions&) {
+  return cli::CommandOutput::of_text(help_text(app.commands, app.default_host));
+}
+
+cli::CommandResult write_version(cli::App&, const ContextPtr&, const VersionOptions&) {
+  return cli::CommandOutput::of_text("tarn " TARN_VERSION "\n");
+}
+
+Error run_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, help_command(), words);
+}
+
+Error run_version(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, version_command(), words);
 }
 
 }  // namespace
+
+const cli::CommandDeclaration<HelpOptions>& help_command() {
+  static const cli::CommandDeclaration<HelpOptions> command{"help", {}, ignore_words<HelpOptions>, write_help};
+  return command;
+}
+
+const cli::CommandDeclaration<VersionOptions>& version_command() {
+  static const cli::CommandDeclaration<VersionOptions> command{"version", {}, ignore_words<VersionOptions>,
+                                                              write_version};
+  return command;
+}
 
 cli::CommandTable builtin_commands() {
   // Dispatch asks the rows top to bottom and the first claim wins, so the
