@@ -181,7 +181,7 @@ cli::CommandResult run_auth_logout(cli::App& app, const ContextPtr& ctx, const A
 // flag set.
 template <class Options>
 Result<Options> parse_auth_flags(const cli::CommandDeclaration<Options>& command,
-                                    const std::vector<std::string>& words, Writer& err) {
+                                 const std::vector<std::string>& words, Writer& err) {
   std::vector<std::string> ignored;
   return cli::parse_options(command.options, command.phrase, words, err, &ignored);
 }
@@ -231,7 +231,8 @@ const cli::CommandDeclaration<AuthOptions>& auth_login_command() {
 }
 
 const cli::CommandDeclaration<AuthOptions>& auth_status_command() {
-  static const cli::CommandDeclaration<AuthOptions> command{"auth status", {}, parse_auth_words<parse_auth_status>, run_auth_status};
+  static const cli::CommandDeclaration<AuthOptions> command{"auth status", {}, parse_auth_words<parse_auth_status>,
+                                                           run_auth_status};
   return command;
 }
 

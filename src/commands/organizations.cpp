@@ -145,19 +145,17 @@ cli::CommandResult run_organizations_use(cli::App& app, const ContextPtr& ctx, c
   return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
 }
 
-std::vector<std::string> organizations_words_after_first(const std::vector<std::string>& words) {
-  return std::vector<std::string>(words.begin() + 1, words.end());
-}
-
 }  // namespace
 
 const cli::CommandDeclaration<OrganizationsCommand>& organizations_list_command() {
-  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations list", {}, parse_organizations_list, run_organizations_list};
+  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations list", {},
+                                                                    parse_organizations_list, run_organizations_list};
   return command;
 }
 
 const cli::CommandDeclaration<OrganizationsCommand>& organizations_current_command() {
-  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations current", {}, parse_organizations_current,
+  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations current", {},
+                                                                    parse_organizations_current,
                                                                     run_organizations_current};
   return command;
 }
@@ -195,9 +193,10 @@ Error run_organizations(cli::App& app, const ContextPtr& ctx, const Organization
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
   const std::string& sub = words[0];
-  if (sub == "list") return cli::run_declared(app, ctx, organizations_list_command(), organizations_words_after_first(words));
-  if (sub == "current") return cli::run_declared(app, ctx, organizations_current_command(), organizations_words_after_first(words));
-  if (sub == "use") return cli::run_declared(app, ctx, organizations_use_command(), organizations_words_after_first(words));
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (sub == "list") return cli::run_declared(app, ctx, organizations_list_command(), rest);
+  if (sub == "current") return cli::run_declared(app, ctx, organizations_current_command(), rest);
+  if (sub == "use") return cli::run_declared(app, ctx, organizations_use_command(), rest);
   return run_organizations(app, ctx, OrganizationsCommand{OrganizationsCommand::Action::Other, {}});
 }
 

@@ -126,7 +126,9 @@ Result<VisualOptions> parse_visuals_export(cli::App& app, const std::vector<std:
   return parse_visual_options(visual_words_with("export", words), app.err);
 }
 
-Result<VisualsListOptions> parse_visuals_list(cli::App&, const std::vector<std::string>&) { return VisualsListOptions{}; }
+Result<VisualsListOptions> parse_visuals_list(cli::App&, const std::vector<std::string>&) {
+  return VisualsListOptions{};
+}
 
 cli::CommandResult run_visuals_list(cli::App& app, const ContextPtr& ctx, const VisualsListOptions&) {
   auto listed = app.client->request_json(ctx, "GET", "/api/visuals");
@@ -173,7 +175,8 @@ cli::CommandResult run_visuals_export(cli::App& app, const ContextPtr& ctx, cons
 }  // namespace
 
 const cli::CommandDeclaration<VisualsListOptions>& visuals_list_command() {
-  static const cli::CommandDeclaration<VisualsListOptions> command{"visuals list", {}, parse_visuals_list, run_visuals_list};
+  static const cli::CommandDeclaration<VisualsListOptions> command{"visuals list", {}, parse_visuals_list,
+                                                                  run_visuals_list};
   return command;
 }
 
