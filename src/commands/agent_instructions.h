@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
@@ -13,6 +14,12 @@ namespace tarn::commands {
 // The bootstrap document, ending with a single newline.
 std::string_view agent_instructions();
 
+struct AgentInstructionsOptions {};
+
+// Its output is the bootstrap document as Markdown.
+const cli::CommandDeclaration<AgentInstructionsOptions>& agent_instructions_command();
+
+// The command table's handler.
 Error run_agent(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

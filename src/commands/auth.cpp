@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "cli/flags.h"
 #include "client/api_client.h"
 #include "config/local_config.h"
 #include "json/fields.h"
@@ -75,7 +74,7 @@ bool printable(std::string_view text) {
   return true;
 }
 
-Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
+cli::CommandResult run_auth_login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   client::ApiClient& client = *app.client;
   if (!client.env_token().empty()) return Error::plain("unset TARN_TOKEN before logging in");
   auto config = client.public_config(ctx);
@@ -98,6 +97,7 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   std::string verification_url = first_non_empty({device->verification_uri_complete, device->verification_uri});
   if (!verification_url_ok(verification_url)) return Error::plain("invalid device verification URL");
 
+  // Written now, not returned: the person needs them while the poll waits.
   if (auto err = app.out.write("Open " + verification_url + "\nConfirm code: " + device->user_code + "\n")) return err;
   if (!options.no_open) {
     Error err = app.opener != nullptr ? app.opener->open(verification_url) : Error::plain("no URL opener");
@@ -143,26 +143,26 @@ Error login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   if (auto err = config::save_local_config(app.env, app.config)) return err;
   auto check = client.request_json(polling, "GET", "/api/cli/v1/context");
   if (!check) return check.error().wrap("signed in, but Tarn access is not ready");
-  return app.out.write("Authenticated with Tarn. Credentials saved in " + *location + ".\n");
+  return cli::CommandOutput::of_text("Authenticated with Tarn. Credentials saved in " + *location + ".\n");
 }
 
-Error status(cli::App& app, const ContextPtr& ctx) {
+cli::CommandResult run_auth_status(cli::App& app, const ContextPtr& ctx, const AuthOptions&) {
   auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/context");
   if (!body) return body.error();
   // The service's document as received; only the layout is ours.
-  return app.out.write(json::indent_raw(*body));
+  return cli::CommandOutput::of_json_text(json::indent_raw(*body));
 }
 
-Error refresh(cli::App& app, const ContextPtr& ctx) {
+cli::CommandResult run_auth_refresh(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   if (!app.client->env_token().empty()) {
     return Error::plain("TARN_TOKEN cannot be refreshed; unset it to use the saved login");
   }
   auto token = app.client->access_token(ctx, true);
   if (!token) return token.error();
-  return status(app, ctx);
+  return run_auth_status(app, ctx, options);
 }
 
-Error logout(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
+cli::CommandResult run_auth_logout(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   if (!app.client->env_token().empty()) {
     return Error::plain("unset TARN_TOKEN before logout; remove it from your environment to stop using that token");
   }
@@ -174,54 +174,124 @@ Error logout(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
     }
   }
   if (auto err = app.store->remove(app.host)) return err;
-  return app.out.write("Logged out of Tarn.\n");
+  return cli::CommandOutput::of_text("Logged out of Tarn.\n");
+}
+
+// Words after the options are ignored by every auth command that has a
+// flag set.
+template <class Options>
+Result<Options> parse_auth_flags(const cli::CommandDeclaration<Options>& command,
+                                 const std::vector<std::string>& words, Writer& err) {
+  std::vector<std::string> ignored;
+  return cli::parse_options(command.options, command.phrase, words, err, &ignored);
+}
+
+Result<AuthOptions> parse_auth_login(const std::vector<std::string>& words, Writer& err) {
+  auto options = parse_auth_flags(auth_login_command(), words, err);
+  if (options) options->action = AuthOptions::Action::Login;
+  return options;
+}
+
+Result<AuthOptions> parse_auth_status(const std::vector<std::string>& words, Writer& err) {
+  auto options = parse_auth_flags(auth_status_command(), words, err);
+  if (options) options->action = AuthOptions::Action::Status;
+  return options;
+}
+
+// No flag set: any word, --help included, is refused with the usage.
+Result<AuthOptions> parse_auth_refresh(const std::vector<std::string>& words, Writer&) {
+  if (!words.empty()) return Error::plain("usage: tarn auth refresh");
+  AuthOptions options;
+  options.action = AuthOptions::Action::Refresh;
+  return options;
+}
+
+Result<AuthOptions> parse_auth_logout(const std::vector<std::string>& words, Writer& err) {
+  auto options = parse_auth_flags(auth_logout_command(), words, err);
+  if (options) options->action = AuthOptions::Action::Logout;
+  return options;
+}
+
+// A declared parse: the parser's messages go to the App's error output.
+template <Result<AuthOptions> (*Parse)(const std::vector<std::string>&, Writer&)>
+Result<AuthOptions> parse_auth_words(cli::App& app, const std::vector<std::string>& words) {
+  return Parse(words, app.err);
 }
 
 }  // namespace
 
+const cli::CommandDeclaration<AuthOptions>& auth_login_command() {
+  static const cli::CommandDeclaration<AuthOptions> command{
+      "auth login",
+      {{{"no-open", cli::OptionType::Switch, "Do not open the verification URL in a browser"},
+        [](AuthOptions& o) -> bool& { return o.no_open; }}},
+      parse_auth_words<parse_auth_login>,
+      run_auth_login};
+  return command;
+}
+
+const cli::CommandDeclaration<AuthOptions>& auth_status_command() {
+  static const cli::CommandDeclaration<AuthOptions> command{"auth status", {}, parse_auth_words<parse_auth_status>,
+                                                           run_auth_status};
+  return command;
+}
+
+const cli::CommandDeclaration<AuthOptions>& auth_refresh_command() {
+  static const cli::CommandDeclaration<AuthOptions> command{"auth refresh", {}, parse_auth_words<parse_auth_refresh>,
+                                                           run_auth_refresh};
+  return command;
+}
+
+const cli::CommandDeclaration<AuthOptions>& auth_logout_command() {
+  static const cli::CommandDeclaration<AuthOptions> command{
+      "auth logout",
+      {{{"local-only", cli::OptionType::Switch, "Remove local credentials without revoking the WorkOS session"},
+        [](AuthOptions& o) -> bool& { return o.local_only; }}},
+      parse_auth_words<parse_auth_logout>,
+      run_auth_logout};
+  return command;
+}
+
 Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& err) {
   if (words.empty()) return Error::plain("usage: tarn auth login|status|refresh|logout");
   const std::string& verb = words[0];
-  std::vector<std::string> rest(words.begin() + 1, words.end());
-  AuthOptions options;
-  if (verb == "login") {
-    options.action = AuthOptions::Action::Login;
-    cli::FlagSet flags("auth login");
-    flags.add_bool("no-open", &options.no_open, false, "Do not open the verification URL in a browser");
-    if (auto e = flags.parse(rest, err)) return e;
-  } else if (verb == "status") {
-    options.action = AuthOptions::Action::Status;
-    cli::FlagSet flags("auth status");
-    if (auto e = flags.parse(rest, err)) return e;
-  } else if (verb == "refresh") {
-    options.action = AuthOptions::Action::Refresh;
-    if (!rest.empty()) return Error::plain("usage: tarn auth refresh");
-  } else if (verb == "logout") {
-    options.action = AuthOptions::Action::Logout;
-    cli::FlagSet flags("auth logout");
-    flags.add_bool("local-only", &options.local_only, false,
-                   "Remove local credentials without revoking the WorkOS session");
-    if (auto e = flags.parse(rest, err)) return e;
-  } else {
-    return Error::plain("unknown auth command " + quote(verb));
-  }
-  return options;
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (verb == "login") return parse_auth_login(rest, err);
+  if (verb == "status") return parse_auth_status(rest, err);
+  if (verb == "refresh") return parse_auth_refresh(rest, err);
+  if (verb == "logout") return parse_auth_logout(rest, err);
+  return Error::plain("unknown auth command " + quote(verb));
 }
 
-Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
-  switch (options.action) {
-    case AuthOptions::Action::Login: return login(app, ctx, options);
-    case AuthOptions::Action::Status: return status(app, ctx);
-    case AuthOptions::Action::Refresh: return refresh(app, ctx);
-    case AuthOptions::Action::Logout: return logout(app, ctx, options);
+namespace {
+
+const cli::CommandDeclaration<AuthOptions>& auth_command(AuthOptions::Action action) {
+  switch (action) {
+    case AuthOptions::Action::Login: return auth_login_command();
+    case AuthOptions::Action::Refresh: return auth_refresh_command();
+    case AuthOptions::Action::Logout: return auth_logout_command();
+    case AuthOptions::Action::Status: break;
   }
-  return {};
+  return auth_status_command();
+}
+
+}  // namespace
+
+Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
+  auto output = auth_command(options.action).run(app, ctx, options);
+  if (!output) return output.error();
+  return cli::write_output(app.out, *output);
 }
 
 Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto options = parse_auth(words, app.err);
-  if (!options) return options.error();
-  return run_auth(app, ctx, *options);
+  if (words.empty()) return Error::plain("usage: tarn auth login|status|refresh|logout");
+  const std::string& verb = words[0];
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (verb == "login") return cli::run_declared(app, ctx, auth_login_command(), rest);
+  if (verb == "status") return cli::run_declared(app, ctx, auth_status_command(), rest);
+  if (verb == "refresh") return cli::run_declared(app, ctx, auth_refresh_command(), rest);
+  if (verb == "logout") return cli::run_declared(app, ctx, auth_logout_command(), rest);
+  return Error::plain("unknown auth command " + quote(verb));
 }
 
 }  // namespace tarn::commands

@@ -14,9 +14,10 @@ const char* const kCommonFlags[] = {
     "--format json|csv|ndjson", "--fields path", "--output file", "--timeout duration", "--no-input",
 };
 
-bool listed(const ListingOptions& options, std::string_view id, std::string_view effect) {
-  if (!starts_with(id, options.prefix)) return false;
-  return !options.effect || effect == *options.effect;
+// `prefix` is the options' prefix as a dotted identifier.
+bool listed(const ListingOptions& options, std::string_view prefix, std::string_view id, std::string_view effect) {
+  if (!starts_with(id, prefix)) return false;
+  return (!options.effect_given && options.effect.empty()) || effect == options.effect;
 }
 
 // Appends an indented document nested `pad` deeper: JSON texts hold no raw
@@ -36,7 +37,11 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
   ListingOptions options;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (word == "list" || word == "--json") continue;
+    if (word == "list") continue;
+    if (word == "--json") {
+      options.json_output = true;
+      continue;
+    }
     if (word == "--full") {
       options.full = true;
       continue;
@@ -44,11 +49,11 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
     if (word == "--prefix" || word == "--effect") {
       if (i + 1 == words.size()) return Error::plain(word + " requires a value");
       const std::string& value = words[++i];
-      // Typed command words and dotted identifiers name the same prefix.
       if (word == "--prefix") {
-        options.prefix = replace_all(value, " ", ".");
+        options.prefix = value;
       } else {
         options.effect = value;
+        options.effect_given = true;
       }
       continue;
     }
@@ -58,6 +63,8 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
 }
 
 std::string command_listing(const ListingOptions& options, cli::CommandTable commands) {
+  // Typed command words and dotted identifiers name the same prefix.
+  const std::string prefix = replace_all(options.prefix, " ", ".");
   // The catalog's entries come pre-encoded, so the document is laid out here
   // exactly as the encoder lays out an indented object: keys in sorted order,
   // two blanks per level, one element per line, "[]" for an empty list.
@@ -67,10 +74,10 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
     append_nested(operations, text, "    ");
   };
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
-    if (listed(options, row->id, row->effect)) add(unterminated_indented(row->to_json()));
+    if (listed(options, prefix, row->id, row->effect)) add(unterminated_indented(row->to_json()));
   }
   for (const OperationTexts& op : operation_texts()) {
-    if (listed(options, op.id, op.effect)) add(options.full ? op.record : op.summary);
+    if (listed(options, prefix, op.id, op.effect)) add(options.full ? op.record : op.summary);
   }
 
   json::Array flags;
@@ -83,10 +90,38 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   return out;
 }
 
-Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
-  Result<ListingOptions> options = parse_listing_options(words);
-  if (!options) return options.error();
-  return app.out.write(command_listing(*options, app.commands));
+namespace {
+
+Result<ListingOptions> parse_commands(cli::App&, const std::vector<std::string>& words) {
+  return parse_listing_options(words);
+}
+
+cli::CommandResult run_command_listing(cli::App& app, const ContextPtr&, const ListingOptions& options) {
+  return cli::CommandOutput::of_json_text(command_listing(options, app.commands));
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<ListingOptions>& commands_command() {
+  using cli::OptionType;
+  static const cli::CommandDeclaration<ListingOptions> command{
+      "commands",
+      {{{"prefix", OptionType::Text, "Identifier prefix, dotted or as command words"},
+        [](ListingOptions& o) -> std::string& { return o.prefix; }},
+       {{"effect", OptionType::Text, "Only entries of this effect", "",
+         {"read", "write", "external", "local", "identity"}},
+        [](ListingOptions& o) -> std::string& { return o.effect; }},
+       {{"full", OptionType::Switch, "Catalog operations as full records"},
+        [](ListingOptions& o) -> bool& { return o.full; }},
+       {{.name = "json", .type = OptionType::Switch, .help = "JSON output (always)", .command_line_only = true},
+        [](ListingOptions& o) -> bool& { return o.json_output; }}},
+      parse_commands,
+      run_command_listing};
+  return command;
+}
+
+Error run_commands(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, commands_command(), words);
 }
 
 }  // namespace tarn::commands

@@ -2,20 +2,26 @@
 // listing, narrowed by identifier prefix and effect.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
 
 struct ListingOptions {
-  bool full = false;                  // catalog operations as full records
-  std::string prefix;                 // dotted; empty matches everything
-  std::optional<std::string> effect;  // exact effect, when given
+  bool full = false;   // catalog operations as full records
+  std::string prefix;  // dotted or command words; empty matches everything
+  std::string effect;  // exact effect, when given (or when not empty)
+  // Whether --effect was given on the command line, where an empty effect
+  // matches nothing; a tool's empty effect matches everything.
+  bool effect_given = false;
+  bool json_output = false;  // the only output there is; taken for compatibility
 };
+
+const cli::CommandDeclaration<ListingOptions>& commands_command();
 
 // Reads the words after `commands`. "list" and "--json" change nothing;
 // options take their value as the next word, never after "=".
@@ -26,7 +32,7 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
 // as full records in table order, then catalog operations in id order.
 std::string command_listing(const ListingOptions& options, cli::CommandTable commands);
 
-// Parse, then write the listing.
+// The command table's handler: parse, then write the listing.
 Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -72,11 +72,37 @@ std::optional<std::string> completion_script(std::string_view shell, const std::
   return std::nullopt;
 }
 
-Error run_completion(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
+namespace {
+
+Result<CompletionOptions> parse_completion(cli::App&, const std::vector<std::string>& words) {
   if (words.size() != 1) return Error::plain("usage: tarn completion bash|zsh|fish");
-  std::optional<std::string> script = completion_script(words[0], command_phrases(app.commands));
+  return CompletionOptions{words[0]};
+}
+
+cli::CommandResult run_completion_script(cli::App& app, const ContextPtr&, const CompletionOptions& options) {
+  std::optional<std::string> script = completion_script(options.shell, command_phrases(app.commands));
   if (!script) return Error::plain("supported shells: bash, zsh, fish");
-  return app.out.write(*script);
+  return cli::CommandOutput::of_text(std::move(*script));
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<CompletionOptions>& completion_command() {
+  static const cli::CommandDeclaration<CompletionOptions> command{
+      "completion",
+      {{{.name = "shell",
+         .help = "The shell the script is for",
+         .choices = {"bash", "zsh", "fish"},
+         .positional = true,
+         .required = true},
+        [](CompletionOptions& o) -> std::string& { return o.shell; }}},
+      parse_completion,
+      run_completion_script};
+  return command;
+}
+
+Error run_completion(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, completion_command(), words);
 }
 
 }  // namespace tarn::commands

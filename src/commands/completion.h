@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
@@ -19,6 +20,14 @@ std::vector<std::string> command_phrases(cli::CommandTable commands);
 // The script for `shell` ("bash", "zsh" or "fish"), or nothing for another name.
 std::optional<std::string> completion_script(std::string_view shell, const std::vector<std::string>& phrases);
 
+struct CompletionOptions {
+  std::string shell;
+};
+
+// Its one positional word names the shell.
+const cli::CommandDeclaration<CompletionOptions>& completion_command();
+
+// The command table's handler.
 Error run_completion(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -59,22 +59,6 @@ Result<CliOrganization> match_organization(const std::vector<CliOrganization>& o
   return *match;
 }
 
-Result<OrganizationsCommand> parse_organizations(const std::vector<std::string>& words) {
-  if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
-  OrganizationsCommand command;
-  if (words[0] == "current") {
-    command.action = OrganizationsCommand::Action::Current;
-  } else if (words[0] == "list") {
-    command.action = OrganizationsCommand::Action::List;
-  } else if (words[0] == "use" && words.size() == 2) {
-    command.action = OrganizationsCommand::Action::Use;
-    command.name = words[1];
-  } else {
-    command.action = OrganizationsCommand::Action::Other;
-  }
-  return command;
-}
-
 namespace {
 
 // Moves the stored session to `target` with a refresh-token exchange, under
@@ -107,18 +91,38 @@ Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization
   return ctx->err();
 }
 
-}  // namespace
+Result<OrganizationsCommand> parse_organizations_list(cli::App&, const std::vector<std::string>&) {
+  return OrganizationsCommand{OrganizationsCommand::Action::List, {}};
+}
 
-Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
-  if (command.action == OrganizationsCommand::Action::Current) {
-    auto fetched = fetch_session_document(app, ctx);
-    if (!fetched) return fetched.error();
-    return app.out.write(json::indent_raw(fetched->raw));
-  }
+Result<OrganizationsCommand> parse_organizations_current(cli::App&, const std::vector<std::string>&) {
+  return OrganizationsCommand{OrganizationsCommand::Action::Current, {}};
+}
+
+// Any other number of words is refused by the run, after the read.
+Result<OrganizationsCommand> parse_organizations_use(cli::App&, const std::vector<std::string>& words) {
+  if (words.size() != 1) return OrganizationsCommand{OrganizationsCommand::Action::Other, {}};
+  return OrganizationsCommand{OrganizationsCommand::Action::Use, words[0]};
+}
+
+cli::CommandResult run_organizations_list(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand&) {
   auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/organizations");
   if (!body) return body.error();
-  if (command.action == OrganizationsCommand::Action::List) return app.out.write(json::indent_raw(*body));
-  if (command.action != OrganizationsCommand::Action::Use) return Error::plain(kUseUsage);
+  return cli::CommandOutput::of_json_text(json::indent_raw(*body));
+}
+
+cli::CommandResult run_organizations_current(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand&) {
+  auto fetched = fetch_session_document(app, ctx);
+  if (!fetched) return fetched.error();
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+}
+
+cli::CommandResult run_organizations_use(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
+  // The organizations are read before the words are judged, as they
+  // always have been.
+  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/organizations");
+  if (!body) return body.error();
+  if (command.action == OrganizationsCommand::Action::Other) return Error::plain(kUseUsage);
 
   if (!app.client->env_token().empty()) {
     return Error::plain("TARN_TOKEN cannot change organization; unset it and use a saved login session");
@@ -138,13 +142,62 @@ Error run_organizations(cli::App& app, const ContextPtr& ctx, const Organization
   if (fetched->context.organization_id != target->id) {
     return Error::plain("provider session did not resolve the requested organization; project preference was cleared");
   }
-  return app.out.write(json::indent_raw(fetched->raw));
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_list_command() {
+  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations list", {},
+                                                                    parse_organizations_list, run_organizations_list};
+  return command;
+}
+
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_current_command() {
+  static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations current", {},
+                                                                    parse_organizations_current,
+                                                                    run_organizations_current};
+  return command;
+}
+
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_use_command() {
+  static const cli::CommandDeclaration<OrganizationsCommand> command{
+      "organizations use",
+      {{{.name = "organization",
+         .help = "Organization ID, identity provider ID or name (any letter case)",
+         .positional = true,
+         .required = true},
+        [](OrganizationsCommand& o) -> std::string& { return o.name; }}},
+      parse_organizations_use,
+      run_organizations_use};
+  return command;
+}
+
+Result<OrganizationsCommand> parse_organizations(const std::vector<std::string>& words) {
+  if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
+  if (words[0] == "current") return OrganizationsCommand{OrganizationsCommand::Action::Current, {}};
+  if (words[0] == "list") return OrganizationsCommand{OrganizationsCommand::Action::List, {}};
+  if (words[0] == "use" && words.size() == 2) return OrganizationsCommand{OrganizationsCommand::Action::Use, words[1]};
+  return OrganizationsCommand{OrganizationsCommand::Action::Other, {}};
+}
+
+Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
+  const cli::CommandDeclaration<OrganizationsCommand>* declared = &organizations_use_command();
+  if (command.action == OrganizationsCommand::Action::List) declared = &organizations_list_command();
+  if (command.action == OrganizationsCommand::Action::Current) declared = &organizations_current_command();
+  auto output = declared->run(app, ctx, command);
+  if (!output) return output.error();
+  return cli::write_output(app.out, *output);
 }
 
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto command = parse_organizations(words);
-  if (!command) return command.error();
-  return run_organizations(app, ctx, *command);
+  if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
+  const std::string& sub = words[0];
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (sub == "list") return cli::run_declared(app, ctx, organizations_list_command(), rest);
+  if (sub == "current") return cli::run_declared(app, ctx, organizations_current_command(), rest);
+  if (sub == "use") return cli::run_declared(app, ctx, organizations_use_command(), rest);
+  return run_organizations(app, ctx, OrganizationsCommand{OrganizationsCommand::Action::Other, {}});
 }
 
 }  // namespace tarn::commands

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -27,17 +28,26 @@ Result<std::vector<CliOrganization>> decode_organizations(std::string_view body)
 Result<CliOrganization> match_organization(const std::vector<CliOrganization>& organizations,
                                            const std::string& name);
 
+// The options record of every organizations command.
 struct OrganizationsCommand {
-  // Other: any words that are none of the above; refused with the usage of
-  // `use` once the organizations have been read.
+  // Other: `use` with other than one word after it; refused with the usage
+  // of `use` once the organizations have been read.
   enum class Action { List, Current, Use, Other };
   Action action = Action::List;
-  std::string name;
+  std::string name;  // use: the organization, by identifier or name
 };
+
+// `list` and `current` take nothing; `use` takes the organization as its
+// one positional word.
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_list_command();
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_current_command();
+const cli::CommandDeclaration<OrganizationsCommand>& organizations_use_command();
 
 Result<OrganizationsCommand> parse_organizations(const std::vector<std::string>& words);
 
+// Runs the command `command.action` names and writes its output.
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command);
+// The command table's handler: parse, then run.
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

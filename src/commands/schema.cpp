@@ -1,6 +1,5 @@
 #include "commands/schema.h"
 
-#include "cli/output.h"
 #include "commands/command_listing.h"
 #include "commands/shared/operation_texts.h"
 #include "util/strings.h"
@@ -10,31 +9,65 @@ namespace tarn::commands {
 namespace {
 
 // The operation's full record, as write_json would write it.
-Error write_record(cli::App& app, const OperationTexts& op) {
+cli::CommandOutput operation_record_output(const OperationTexts& op) {
   std::string out(op.record);
   out += '\n';
-  return app.out.write(out);
+  return cli::CommandOutput::of_json_text(std::move(out));
+}
+
+Result<SchemaOptions> parse_schema(cli::App&, const std::vector<std::string>& words) {
+  SchemaOptions options;
+  std::vector<std::string> kept;
+  for (const std::string& word : words) {
+    if (word == "--json") {
+      options.json_output = true;
+    } else {
+      kept.push_back(word);
+    }
+  }
+  options.operation = join(kept, " ");
+  return options;
+}
+
+cli::CommandResult run_schema_description(cli::App& app, const ContextPtr&, const SchemaOptions& options) {
+  const std::string id = replace_all(options.operation, " ", ".");
+  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(app.commands)) {
+    if (row->id == id) return cli::CommandOutput::of_document(row->to_json());
+  }
+  if (std::optional<OperationTexts> op = find_operation_texts(options.operation)) return operation_record_output(*op);
+  return Error::plain("unknown operation; run tarn commands");
 }
 
 }  // namespace
 
-Error run_schema(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
-  std::vector<std::string> kept;
-  for (const std::string& word : words) {
-    if (word != "--json") kept.push_back(word);
-  }
-  const std::string text = join(kept, " ");
-  const std::string id = replace_all(text, " ", ".");
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(app.commands)) {
-    if (row->id == id) return cli::write_json(app.out, row->to_json());
-  }
-  if (std::optional<OperationTexts> op = find_operation_texts(text)) return write_record(app, *op);
-  return Error::plain("unknown operation; run tarn commands");
+const cli::CommandDeclaration<SchemaOptions>& schema_command() {
+  using cli::OptionType;
+  static const cli::CommandDeclaration<SchemaOptions> command{
+      "schema",
+      {{{.name = "operation",
+         .help = "Operation identifier or command words, such as publishing.publications.create",
+         .positional = true,
+         .required = true},
+        [](SchemaOptions& o) -> std::string& { return o.operation; }},
+       {{.name = "json",
+         .type = OptionType::Switch,
+         .help = "JSON output (always)",
+         .command_line_only = true},
+        [](SchemaOptions& o) -> bool& { return o.json_output; }}},
+      parse_schema,
+      run_schema_description};
+  return command;
+}
+
+Error run_schema(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, schema_command(), words);
 }
 
 Error run_trailing_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   const std::string text = join(words, " ");
-  if (std::optional<OperationTexts> op = find_operation_texts(text)) return write_record(app, *op);
+  if (std::optional<OperationTexts> op = find_operation_texts(text)) {
+    return cli::write_output(app.out, operation_record_output(*op));
+  }
   return run_commands(app, ctx, {"--prefix", text});
 }
 

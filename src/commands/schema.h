@@ -6,12 +6,23 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
 
-// Writes the built-in command or catalog operation named by the words after
-// `schema` ("--json" words are ignored).
+struct SchemaOptions {
+  std::string operation;  // an identifier, or command words separated by blanks
+  bool json_output = false;  // the only output there is; taken for compatibility
+};
+
+// The description of the built-in command or catalog operation
+// `operation` names: a listed built-in command's entry, else the
+// operation's full record.
+const cli::CommandDeclaration<SchemaOptions>& schema_command();
+
+// The command table's handler: the words after `schema` name the
+// operation; "--json" words are ignored.
 Error run_schema(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 // Help for command words typed before a final "--help": the operation's

@@ -1,8 +1,6 @@
 #include "commands/visuals.h"
 
 #include "client/command_error.h"
-#include "cli/flags.h"
-#include "cli/output.h"
 #include "client/api_client.h"
 #include "client/operation_request.h"
 #include "cli/project_resolution.h"
@@ -17,14 +15,15 @@ namespace {
 
 bool short_range_page(const std::string& page) { return starts_with(page, "publishing") || page == "reddit.ad"; }
 
-long long default_width(const std::string& page) {
-  if (page == "reddit.ad") return 480;
-  if (page == "publishing.post") return 720;
-  return 1440;
+// As an option's default is written.
+std::string_view default_width(const std::string& page) {
+  if (page == "reddit.ad") return "480";
+  if (page == "publishing.post") return "720";
+  return "1440";
 }
 
-Error write_receipt(cli::App& app, const VisualOptions& options, const std::string& project, const DateRange& range,
-                    const client::ExecuteResponse& response) {
+cli::CommandResult receipt_output(cli::App& app, const VisualOptions& options, const std::string& project,
+                                  const DateRange& range, const client::ExecuteResponse& response) {
   // A JSON answer is handed back instead of being saved, so there is no
   // image to describe; say so rather than point at a file that is not there.
   if (!response.saved) {
@@ -50,45 +49,161 @@ Error write_receipt(cli::App& app, const VisualOptions& options, const std::stri
       {"range", json::Object{{"from", range.from}, {"to", range.to}}},
       {"target", options.target},
   };
-  return cli::write_json(app.out, receipt);
+  return cli::CommandOutput::of_document(std::move(receipt));
+}
+
+constexpr const char* kVisualProjectHelp = "Project slug (defaults to `tarn projects use` selection)";
+
+cli::OptionTable<VisualOptions> visual_table() {
+  using cli::OptionType;
+  cli::OptionTable<VisualOptions> t;
+  t.push_back({{.name = "page", .help = "Visual page or card, as visuals list names it", .positional = true,
+                .required = true},
+               [](VisualOptions& o) -> std::string& { return o.page; }});
+  t.push_back({{"project", OptionType::Text, kVisualProjectHelp},
+               [](VisualOptions& o) -> std::string& { return o.project; }});
+  declare_range_options<VisualOptions, &VisualOptions::range>(t, true);
+  t.push_back({{"target", OptionType::Text, "Target returned by visuals inspect", "page"},
+               [](VisualOptions& o) -> std::string& { return o.target; }});
+  t.push_back({{.name = "output", .help = "New PNG file", .command_line_only = true},
+               [](VisualOptions& o) -> std::string& { return o.output; }});
+  t.push_back({{"theme", OptionType::Text, "dark or light", "dark", {"dark", "light"}},
+               [](VisualOptions& o) -> std::string& { return o.theme; }});
+  t.push_back({{"width", OptionType::Integer, "Image width in CSS pixels (480–1920)", "1440", {}, 480, 1920},
+               [](VisualOptions& o) -> long long& { return o.width; }});
+  t.push_back({{"scale", OptionType::Integer, "Pixel density: 1 or 2", "1", {}, 1, 2},
+               [](VisualOptions& o) -> long long& { return o.scale; }});
+  t.push_back({{"ad", OptionType::Text, "Reddit ad ID for reddit.ad (from ROI rows or ad detail)"},
+               [](VisualOptions& o) -> std::string& { return o.ad; }});
+  t.push_back({{"publication", OptionType::Text, "Saved publication UUID for publishing.post"},
+               [](VisualOptions& o) -> std::string& { return o.publication; }});
+  t.push_back({{"account", OptionType::Text, "Account UUID for a publishing calendar"},
+               [](VisualOptions& o) -> std::string& { return o.account; }});
+  t.push_back({{"view", OptionType::Text, "Saved dashboard view ID; does not change selection"},
+               [](VisualOptions& o) -> std::string& { return o.view; }});
+  t.push_back({{"country", OptionType::Text, "Country ISO code on a geography page"},
+               [](VisualOptions& o) -> std::string& { return o.country; }});
+  t.push_back({{"scope", OptionType::Text, "project or organization", "project", {"project", "organization"}},
+               [](VisualOptions& o) -> std::string& { return o.scope; }});
+  t.push_back({{"table-limit", OptionType::Integer, "Maximum rows per table (1–200)", "100", {}, 1, 200},
+               [](VisualOptions& o) -> long long& { return o.table_limit; }});
+  t.push_back({{"table-offset", OptionType::Integer, "Skip this many table rows", "0", {}, 0},
+               [](VisualOptions& o) -> long long& { return o.table_offset; }});
+  t.push_back({{"filter", OptionType::TextList, "Read-only URL filter key=value"},
+               [](VisualOptions& o) -> std::vector<std::string>& { return o.filters; }});
+  t.push_back({{"setting", OptionType::TextList, "Dashboard card setting key=value"},
+               [](VisualOptions& o) -> std::vector<std::string>& { return o.settings; }});
+  t.push_back({{"control", OptionType::TextList, "Visible chart select id=value (see inspect)"},
+               [](VisualOptions& o) -> std::vector<std::string>& { return o.controls; }});
+  // Most pages look back 90 days.
+  for (cli::OptionBinding<VisualOptions>& option : t) {
+    if (option.spec.name == "days") option.spec.default_text = "90";
+  }
+  return t;
+}
+
+// The declared options with the defaults of `page`.
+cli::OptionTable<VisualOptions> page_table(const std::string& page) {
+  cli::OptionTable<VisualOptions> t = visual_table();
+  for (cli::OptionBinding<VisualOptions>& option : t) {
+    if (option.spec.name == "days" && short_range_page(page)) option.spec.default_text = "1";
+    if (option.spec.name == "width") option.spec.default_text = default_width(page);
+  }
+  return t;
+}
+
+std::vector<std::string> visual_words_with(std::string first, const std::vector<std::string>& words) {
+  std::vector<std::string> all{std::move(first)};
+  all.insert(all.end(), words.begin(), words.end());
+  return all;
+}
+
+Result<VisualOptions> parse_visuals_inspect(cli::App& app, const std::vector<std::string>& words) {
+  return parse_visual_options(visual_words_with("inspect", words), app.err);
+}
+
+Result<VisualOptions> parse_visuals_export(cli::App& app, const std::vector<std::string>& words) {
+  return parse_visual_options(visual_words_with("export", words), app.err);
+}
+
+Result<VisualsListOptions> parse_visuals_list(cli::App&, const std::vector<std::string>&) {
+  return VisualsListOptions{};
+}
+
+cli::CommandResult run_visuals_list(cli::App& app, const ContextPtr& ctx, const VisualsListOptions&) {
+  auto listed = app.client->request_json(ctx, "GET", "/api/visuals");
+  if (!listed) return listed.error();
+  auto value = json::parse(*listed);
+  if (!value) return value.error();
+  return cli::CommandOutput::of_document(std::move(*value));
+}
+
+cli::CommandResult render_visual(cli::App& app, const ContextPtr& ctx, const VisualOptions& options) {
+  auto project = resolve_project(app, options.project);
+  if (!project) return project.error();
+  auto range = options.range.values(app.clock);
+  if (!range) return range.error();
+
+  client::OperationRequest request;
+  request.method = "GET";
+  request.path = "/api/visuals/render?" + encode_query(visual_query(options, *project, *range));
+  auto deadline = Context::with_timeout(ctx, kVisualRenderDeadline);
+  auto response = app.client->execute(deadline, request, options.output);
+  if (!response) return response.error();
+
+  if (options.sub == "inspect") {
+    auto value = json::parse(response->body);
+    if (!value) return Error::plain("Tarn returned invalid JSON");
+    return cli::CommandOutput::of_document(std::move(*value));
+  }
+  return receipt_output(app, options, *project, *range, *response);
+}
+
+// The command that runs decides what is rendered, whatever the record says.
+cli::CommandResult run_visuals_inspect(cli::App& app, const ContextPtr& ctx, const VisualOptions& options) {
+  VisualOptions inspect = options;
+  inspect.sub = "inspect";
+  return render_visual(app, ctx, inspect);
+}
+
+cli::CommandResult run_visuals_export(cli::App& app, const ContextPtr& ctx, const VisualOptions& options) {
+  VisualOptions exported = options;
+  exported.sub = "export";
+  return render_visual(app, ctx, exported);
 }
 
 }  // namespace
 
+const cli::CommandDeclaration<VisualsListOptions>& visuals_list_command() {
+  static const cli::CommandDeclaration<VisualsListOptions> command{"visuals list", {}, parse_visuals_list,
+                                                                  run_visuals_list};
+  return command;
+}
+
+const cli::CommandDeclaration<VisualOptions>& visuals_inspect_command() {
+  static const cli::CommandDeclaration<VisualOptions> command{"visuals inspect", visual_table(), parse_visuals_inspect,
+                                                             run_visuals_inspect};
+  return command;
+}
+
+const cli::CommandDeclaration<VisualOptions>& visuals_export_command() {
+  static const cli::CommandDeclaration<VisualOptions> command{"visuals export", visual_table(), parse_visuals_export,
+                                                             run_visuals_export};
+  return command;
+}
+
 Result<VisualOptions> parse_visual_options(const std::vector<std::string>& words, Writer& err) {
   if (words.size() < 2 || (words[0] != "inspect" && words[0] != "export")) return Error::plain(kVisualsUsage);
-  VisualOptions o;
-  o.sub = words[0];
-  o.page = words[1];
-  cli::FlagSet flags("visuals " + o.sub);
-  cli::RepeatedFlags filters;
-  cli::RepeatedFlags settings;
-  cli::RepeatedFlags controls;
-  flags.add_string("project", &o.project, "", "Project slug (defaults to `tarn projects use` selection)");
-  add_range_flags(flags, o.range, short_range_page(o.page) ? 1 : 90, true);
-  flags.add_string("target", &o.target, "page", "Target returned by visuals inspect");
-  flags.add_string("output", &o.output, "", "New PNG file");
-  flags.add_string("theme", &o.theme, "dark", "dark or light");
-  flags.add_int("width", &o.width, default_width(o.page), "Image width in CSS pixels (480–1920)");
-  flags.add_int("scale", &o.scale, 1, "Pixel density: 1 or 2");
-  flags.add_string("ad", &o.ad, "", "Reddit ad ID for reddit.ad (from ROI rows or ad detail)");
-  flags.add_string("publication", &o.publication, "", "Saved publication UUID for publishing.post");
-  flags.add_string("account", &o.account, "", "Account UUID for a publishing calendar");
-  flags.add_string("view", &o.view, "", "Saved dashboard view ID; does not change selection");
-  flags.add_string("country", &o.country, "", "Country ISO code on a geography page");
-  flags.add_string("scope", &o.scope, "project", "project or organization");
-  flags.add_int("table-limit", &o.table_limit, 100, "Maximum rows per table (1–200)");
-  flags.add_int("table-offset", &o.table_offset, 0, "Skip this many table rows");
-  flags.add_value("filter", &filters, "Read-only URL filter key=value");
-  flags.add_value("setting", &settings, "Dashboard card setting key=value");
-  flags.add_value("control", &controls, "Visible chart select id=value (see inspect)");
-  if (auto e = flags.parse(std::vector<std::string>(words.begin() + 2, words.end()), err)) return e;
-  o.filters = filters.values();
-  o.settings = settings.values();
-  o.controls = controls.values();
-  if (!flags.args().empty()) return Error::plain("unexpected arguments");
-  if (o.sub == "export" && o.output.empty()) return Error::plain("--output required");
-  return o;
+  const std::string& page = words[1];
+  std::vector<std::string> rest;
+  auto options = cli::parse_options(page_table(page), "visuals " + words[0],
+                                    std::vector<std::string>(words.begin() + 2, words.end()), err, &rest);
+  if (!options) return options.error();
+  options->sub = words[0];
+  options->page = page;
+  if (!rest.empty()) return Error::plain("unexpected arguments");
+  if (options->sub == "export" && options->output.empty()) return Error::plain("--output required");
+  return options;
 }
 
 QueryParams visual_query(const VisualOptions& o, const std::string& project, const DateRange& range) {
@@ -128,34 +243,11 @@ json::Value visual_metadata(const client::Headers& headers) {
 }
 
 Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  const Clock& clock = app.clock;
-  if (words.empty() || words[0] == "list") {
-    auto listed = app.client->request_json(ctx, "GET", "/api/visuals");
-    if (!listed) return listed.error();
-    auto value = json::parse(*listed);
-    if (!value) return value.error();
-    return cli::write_json(app.out, *value);
-  }
-  auto options = parse_visual_options(words, app.err);
-  if (!options) return options.error();
-  auto project = resolve_project(app, options->project);
-  if (!project) return project.error();
-  auto range = options->range.values(clock);
-  if (!range) return range.error();
-
-  client::OperationRequest request;
-  request.method = "GET";
-  request.path = "/api/visuals/render?" + encode_query(visual_query(*options, *project, *range));
-  auto deadline = Context::with_timeout(ctx, kVisualRenderDeadline);
-  auto response = app.client->execute(deadline, request, options->output);
-  if (!response) return response.error();
-
-  if (options->sub == "inspect") {
-    auto value = json::parse(response->body);
-    if (!value) return Error::plain("Tarn returned invalid JSON");
-    return cli::write_json(app.out, *value);
-  }
-  return write_receipt(app, *options, *project, *range, *response);
+  if (words.empty() || words[0] == "list") return cli::run_declared(app, ctx, visuals_list_command(), {});
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (words[0] == "inspect") return cli::run_declared(app, ctx, visuals_inspect_command(), rest);
+  if (words[0] == "export") return cli::run_declared(app, ctx, visuals_export_command(), rest);
+  return Error::plain(kVisualsUsage);
 }
 
 }  // namespace tarn::commands

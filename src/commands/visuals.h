@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "client/http.h"
 #include "commands/shared/date_range.h"
 #include "json/value.h"
@@ -27,8 +28,9 @@ inline constexpr std::chrono::seconds kVisualRenderDeadline{110};
 inline constexpr const char* kVisualsUsage =
     "usage: tarn visuals list | inspect <page> | export <page> --target page|card:<id>|section:<id> --output image.png";
 
+// The options record of `visuals inspect` and `visuals export`.
 struct VisualOptions {
-  std::string sub;   // "inspect" or "export"
+  std::string sub;   // "inspect" or "export", set by the command that runs
   std::string page;  // passed on unchecked
   std::string project;
   RangeFlags range;
@@ -50,6 +52,15 @@ struct VisualOptions {
   std::vector<std::string> controls;
 };
 
+struct VisualsListOptions {};
+
+// The declared defaults of --days and --width are those of most pages; the
+// command line's parse takes those of the page it is given (a publishing
+// page or the Reddit ad card looks at a single day, and at its own width).
+const cli::CommandDeclaration<VisualsListOptions>& visuals_list_command();
+const cli::CommandDeclaration<VisualOptions>& visuals_inspect_command();
+const cli::CommandDeclaration<VisualOptions>& visuals_export_command();
+
 // `words` are those after "visuals" and start with "inspect" or "export"
 // and the page. The defaults of --days and --width follow the page. Only
 // the kinds of the options are checked; their ranges are the service's.
@@ -63,6 +74,8 @@ QueryParams visual_query(const VisualOptions& options, const std::string& projec
 // Base64 of a JSON document), or null when it is absent or does not decode.
 json::Value visual_metadata(const client::Headers& headers);
 
+// The command table's handler: no words or "list" list the pages; the
+// others name the command that runs.
 Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

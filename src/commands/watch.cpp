@@ -1,39 +1,77 @@
 #include "commands/watch.h"
 
-#include <chrono>
-
-#include "cli/flags.h"
-#include "util/duration.h"
+#include "client/api_client.h"
 #include "util/quote.h"
 
 namespace tarn::commands {
+
+namespace {
+
+cli::OptionTable<WatchOptions> watch_table() {
+  using cli::OptionType;
+  return {
+      {{"timeout", OptionType::Duration, "Maximum stream duration", "2m"},
+       [](WatchOptions& o) -> Duration& { return o.timeout; }},
+      {{"last-event-id", OptionType::Text, "Resume cursor, where the server supports it"},
+       [](WatchOptions& o) -> std::string& { return o.last_event_id; }},
+      {{.name = "json",
+        .type = OptionType::Switch,
+        .help = "NDJSON output",
+        .default_text = "true",
+        .command_line_only = true},
+       [](WatchOptions& o) -> bool& { return o.json_output; }},
+  };
+}
+
+// Both streams share one flag set, named "watch"; words after the options
+// are ignored.
+Result<WatchOptions> parse_watch(cli::App& app, const std::vector<std::string>& words) {
+  std::vector<std::string> ignored;
+  return cli::parse_options(watch_notifications_command().options, "watch", words, app.err, &ignored);
+}
+
+// Each event is written to the App's output as it arrives: the stream may
+// run for minutes, and its reader acts on events while it runs.
+cli::CommandResult follow_stream(cli::App& app, const ContextPtr& ctx, const WatchOptions& options, const char* path) {
+  if (options.timeout <= Duration::zero()) return Error::plain("timeout must be positive");
+  client::OperationRequest request;
+  request.path = path;
+  if (!options.last_event_id.empty()) request.headers.set("Last-Event-ID", options.last_event_id);
+  ContextPtr deadline = Context::with_timeout(ctx, options.timeout);
+  if (auto e = app.client->stream(deadline, request, app.out)) return e;
+  return cli::CommandOutput{};
+}
+
+cli::CommandResult run_watch_notifications(cli::App& app, const ContextPtr& ctx, const WatchOptions& options) {
+  return follow_stream(app, ctx, options, "/api/notifications/stream");
+}
+
+cli::CommandResult run_watch_attention(cli::App& app, const ContextPtr& ctx, const WatchOptions& options) {
+  return follow_stream(app, ctx, options, "/api/ui-attention/stream");
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<WatchOptions>& watch_notifications_command() {
+  static const cli::CommandDeclaration<WatchOptions> command{"watch notifications", watch_table(), parse_watch,
+                                                            run_watch_notifications};
+  return command;
+}
+
+const cli::CommandDeclaration<WatchOptions>& watch_attention_command() {
+  static const cli::CommandDeclaration<WatchOptions> command{"watch attention", watch_table(), parse_watch,
+                                                            run_watch_attention};
+  return command;
+}
 
 Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   if (words.empty()) {
     return Error::plain("usage: tarn watch notifications|attention [--timeout 2m] [--last-event-id ID]");
   }
-  client::OperationRequest request;
-  if (words[0] == "notifications") {
-    request.path = "/api/notifications/stream";
-  } else if (words[0] == "attention") {
-    request.path = "/api/ui-attention/stream";
-  } else {
-    return Error::plain("unknown stream " + quote(words[0]));
-  }
-
-  Duration timeout{};
-  std::string last_event_id;
-  bool json_output = true;
-  cli::FlagSet flags("watch");
-  flags.add_duration("timeout", &timeout, std::chrono::minutes(2), "Maximum stream duration");
-  flags.add_string("last-event-id", &last_event_id, "", "Resume cursor, where the server supports it");
-  flags.add_bool("json", &json_output, true, "NDJSON output");
-  if (auto e = flags.parse(std::vector<std::string>(words.begin() + 1, words.end()), app.err)) return e;
-  if (timeout <= Duration::zero()) return Error::plain("timeout must be positive");
-
-  if (!last_event_id.empty()) request.headers.set("Last-Event-ID", last_event_id);
-  ContextPtr deadline = Context::with_timeout(ctx, timeout);
-  return app.client->stream(deadline, request, app.out);
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  if (words[0] == "notifications") return cli::run_declared(app, ctx, watch_notifications_command(), rest);
+  if (words[0] == "attention") return cli::run_declared(app, ctx, watch_attention_command(), rest);
+  return Error::plain("unknown stream " + quote(words[0]));
 }
 
 }  // namespace tarn::commands

@@ -2,15 +2,30 @@
 // or attention event stream for a bounded time, writing events as NDJSON.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/context.h"
+#include "util/duration.h"
 #include "util/error.h"
 
 namespace tarn::commands {
 
+struct WatchOptions {
+  Duration timeout = std::chrono::minutes(2);  // the whole stream
+  std::string last_event_id;
+  bool json_output = true;  // the only output there is; taken for compatibility
+};
+
+// An event stream is written as each event arrives, not gathered into one
+// value: these runs write to the App's output and return no output.
+const cli::CommandDeclaration<WatchOptions>& watch_notifications_command();
+const cli::CommandDeclaration<WatchOptions>& watch_attention_command();
+
+// The command table's handler: the first word names the stream.
 Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -1,6 +1,5 @@
 #include "commands/workflows.h"
 
-#include "cli/output.h"
 #include "util/quote.h"
 #include "util/strings.h"
 
@@ -124,24 +123,47 @@ json::Value Workflow::to_json() const {
   return out;
 }
 
-Error run_workflows(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
+namespace {
+
+Result<WorkflowsOptions> parse_workflows(cli::App&, const std::vector<std::string>& words) {
   if (words.size() > 1) return Error::plain("usage: tarn workflows [list|id]");
-  if (words.empty() || words[0] == "list") {
+  return WorkflowsOptions{words.empty() ? std::string() : words[0]};
+}
+
+cli::CommandResult run_workflows_recipes(cli::App&, const ContextPtr&, const WorkflowsOptions& options) {
+  if (options.id.empty() || options.id == "list") {
     json::Array list;
     for (const Workflow& w : workflows()) list.emplace_back(json::Object::record({{"id", w.id}, {"goal", w.goal}}));
-    return cli::write_json(app.out, json::Object{
-                                        {"contract", "tarn.workflows.v1"},
-                                        {"workflows", std::move(list)},
-                                        {"usage", "tarn workflows <id>"},
-                                    });
+    return cli::CommandOutput::of_document(json::Object{
+        {"contract", "tarn.workflows.v1"},
+        {"workflows", std::move(list)},
+        {"usage", "tarn workflows <id>"},
+    });
   }
-  const std::string wanted = to_lower_ascii(words[0]);
+  const std::string wanted = to_lower_ascii(options.id);
   for (const Workflow& w : workflows()) {
     if (to_lower_ascii(w.id) == wanted) {
-      return cli::write_json(app.out, json::Object{{"contract", "tarn.workflows.v1"}, {"workflow", w.to_json()}});
+      return cli::CommandOutput::of_document(
+          json::Object{{"contract", "tarn.workflows.v1"}, {"workflow", w.to_json()}});
     }
   }
-  return Error::plain("unknown workflow " + quote(words[0]) + "; run tarn workflows");
+  return Error::plain("unknown workflow " + quote(options.id) + "; run tarn workflows");
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<WorkflowsOptions>& workflows_command() {
+  static const cli::CommandDeclaration<WorkflowsOptions> command{
+      "workflows",
+      {{{.name = "id", .help = "Workflow identifier; none or \"list\" lists them all", .positional = true},
+        [](WorkflowsOptions& o) -> std::string& { return o.id; }}},
+      parse_workflows,
+      run_workflows_recipes};
+  return command;
+}
+
+Error run_workflows(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, workflows_command(), words);
 }
 
 }  // namespace tarn::commands

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "json/value.h"
 #include "util/error.h"
 
@@ -29,8 +30,15 @@ struct Workflow {
 // The recipes in their fixed order; a fresh copy on each call.
 std::vector<Workflow> workflows();
 
-// No words or "list": the list of recipes; one word: that recipe (the
+struct WorkflowsOptions {
+  std::string id;  // empty or "list": every recipe
+};
+
+// No identifier or "list": the list of recipes; another: that recipe (the
 // identifier is matched without regard to case).
+const cli::CommandDeclaration<WorkflowsOptions>& workflows_command();
+
+// The command table's handler; at most one word.
 Error run_workflows(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -8,14 +8,26 @@
 
 namespace tarn::mcp {
 
+const cli::OptionTable<ServerOptions>& server_option_table() {
+  using cli::OptionType;
+  static const cli::OptionTable<ServerOptions> table{
+      {{"allow-writes", OptionType::Switch, "Let catalog calls change state"},
+       [](ServerOptions& o) -> bool& { return o.allow_writes; }},
+      {{"allow-external", OptionType::Switch,
+        "Also let calls publish or send beyond the account (needs --allow-writes)"},
+       [](ServerOptions& o) -> bool& { return o.allow_external; }},
+      {{"toolsets", OptionType::Text, "Comma-separated tool groups: context,data,charts,jobs,catalog"},
+       [](ServerOptions& o) -> std::string& { return o.toolset_list; }},
+  };
+  return table;
+}
+
 Result<ServerOptions> parse_server_options(const std::vector<std::string>& words, Writer& err) {
   ServerOptions options;
-  std::string toolsets;
+  // Its own flag set rather than parse_options: an empty --toolsets is
+  // refused, so whether it was given matters.
   cli::FlagSet flags("mcp");
-  flags.add_bool("allow-writes", &options.allow_writes, false, "Let catalog calls change state");
-  flags.add_bool("allow-external", &options.allow_external, false,
-                 "Also let calls publish or send beyond the account (needs --allow-writes)");
-  flags.add_string("toolsets", &toolsets, "", "Comma-separated tool groups: context,data,charts,jobs,catalog");
+  cli::declare_options(flags, server_option_table(), options);
   if (auto e = flags.parse(words, err)) return e;
   if (!flags.args().empty()) return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST]");
   if (options.allow_external && !options.allow_writes) {
@@ -23,7 +35,7 @@ Result<ServerOptions> parse_server_options(const std::vector<std::string>& words
   }
   if (flags.was_set("toolsets")) {
     options.toolsets.clear();
-    for (const std::string& part : split(toolsets, ",")) {
+    for (const std::string& part : split(options.toolset_list, ",")) {
       std::string name(trim(part));
       if (name.empty()) continue;
       if (name == "all") {

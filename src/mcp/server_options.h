@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/option_declaration.h"
 #include "util/error.h"
 #include "util/writer.h"
 
@@ -19,10 +20,14 @@ inline constexpr std::string_view kToolsets[] = {"context", "data", "charts", "j
 struct ServerOptions {
   bool allow_writes = false;    // catalog operations that change state
   bool allow_external = false;  // ... and those that publish or send beyond the account
-  std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};
+  std::string toolset_list;  // --toolsets as given: comma-separated groups, "all" for every one
+  std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};  // from toolset_list
 
   bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
 };
+
+// The options of `tarn mcp`.
+const cli::OptionTable<ServerOptions>& server_option_table();
 
 // Parses the words after "mcp"; usage and flag errors go to `err`.
 Result<ServerOptions> parse_server_options(const std::vector<std::string>& words, Writer& err);

@@ -38,15 +38,39 @@ using cli::BuiltinCommand;
 using cli::Claim;
 using cli::HelpSection;
 
-Error run_help(cli::App& app, const ContextPtr&, const std::vector<std::string>&) {
-  return app.out.write(help_text(app.commands, app.default_host));
+template <class Options>
+Result<Options> ignore_words(cli::App&, const std::vector<std::string>&) {
+  return Options{};
 }
 
-Error run_version(cli::App& app, const ContextPtr&, const std::vector<std::string>&) {
-  return app.out.write("tarn " TARN_VERSION "\n");
+cli::CommandResult write_help(cli::App& app, const ContextPtr&, const HelpOptions&) {
+  return cli::CommandOutput::of_text(help_text(app.commands, app.default_host));
+}
+
+cli::CommandResult write_version(cli::App&, const ContextPtr&, const VersionOptions&) {
+  return cli::CommandOutput::of_text("tarn " TARN_VERSION "\n");
+}
+
+Error run_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, help_command(), words);
+}
+
+Error run_version(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, version_command(), words);
 }
 
 }  // namespace
+
+const cli::CommandDeclaration<HelpOptions>& help_command() {
+  static const cli::CommandDeclaration<HelpOptions> command{"help", {}, ignore_words<HelpOptions>, write_help};
+  return command;
+}
+
+const cli::CommandDeclaration<VersionOptions>& version_command() {
+  static const cli::CommandDeclaration<VersionOptions> command{"version", {}, ignore_words<VersionOptions>,
+                                                              write_version};
+  return command;
+}
 
 cli::CommandTable builtin_commands() {
   // Dispatch asks the rows top to bottom and the first claim wins, so the
@@ -58,7 +82,8 @@ cli::CommandTable builtin_commands() {
       // The overview; also for an empty command line.
       {.claim = Claim::LeadingOrNothing,
        .words = "help|--help|-h",
-       .handler = run_help},
+       .handler = run_help,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(help_command())}; }},
       // The project briefing (answers its own --help).
       {.claim = Claim::Leading,
        .words = "context",
@@ -72,6 +97,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "diagnostics",
        .handler = commands::run_diagnostics,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::diagnostics_get_command())}; },
        .listed = {{1, "diagnostics.get", "diagnostics get", "read",
         "tarn diagnostics get --path <audited-relative-path> [--max-requests 1..10] [--max-rows 1..100] [--timeout 30s]",
         "Capture bounded Tarn GET evidence with an existing valid token; never refresh credentials or follow redirects"}},
@@ -80,6 +106,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "agent",
        .handler = commands::run_agent,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::agent_instructions_command())}; },
        .listed = {{3, "agent.instructions", "agent instructions", "local",
         "tarn agent instructions",
         "Print an optional SKILL.md bootstrap; does not write files"}},
@@ -88,6 +115,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "usage",
        .handler = runner::run_usage,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(runner::usage_command())}; },
        .listed = {{4, "usage", "usage", "read",
         "tarn usage [--days 1..90]",
         "Organization owner/admin report of unsampled CLI activity and observed work"}},
@@ -100,6 +128,7 @@ cli::CommandTable builtin_commands() {
        .words = "organizations",
        .subcommands = {"list", "current", "use"},
        .handler = commands::run_organizations,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::organizations_list_command()), cli::describe(commands::organizations_current_command()), cli::describe(commands::organizations_use_command())}; },
        .listed = {{14, "organizations.list", "organizations list", "read",
         "tarn organizations list",
         "List organization memberships"},
@@ -134,6 +163,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "visuals",
        .handler = commands::run_visuals,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::visuals_list_command()), cli::describe(commands::visuals_inspect_command()), cli::describe(commands::visuals_export_command())}; },
        .listed = {{19, "visuals.list", "visuals list", "read",
         "tarn visuals list",
         "List browser-faithful visualization pages"},
@@ -175,11 +205,13 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "schema",
        .handler = commands::run_schema,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::schema_command())}; },
        .help = {{HelpSection::Discovery, 32, R"(schema publishing.publications.create)"}}},
       // Task recipes.
       {.claim = Claim::Leading,
        .words = "workflows",
        .handler = commands::run_workflows,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::workflows_command())}; },
        .listed = {{5, "workflows", "workflows", "read",
         "tarn workflows [list|id]",
         "Discover step-by-step agent workflows, operation IDs and recovery rules"}},
@@ -189,11 +221,13 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "commands",
        .handler = commands::run_commands,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::commands_command())}; },
        .help = {{HelpSection::Discovery, 31, R"(commands --prefix publishing --json)"}}},
       // Shell completion scripts.
       {.claim = Claim::Leading,
        .words = "completion",
        .handler = commands::run_completion,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::completion_command())}; },
        .listed = {{28, "completion", "completion", "local",
         "tarn completion bash|zsh|fish",
         "Generate shell completion source"}},
@@ -202,6 +236,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "watch",
        .handler = commands::run_watch,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::watch_notifications_command()), cli::describe(commands::watch_attention_command())}; },
        .listed = {{25, "watch.notifications", "watch notifications", "read",
         "tarn watch notifications [--timeout 2m] [--last-event-id ID]",
         "Stream notification events as NDJSON"},
@@ -213,6 +248,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "capabilities",
        .handler = runner::run_capabilities,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(runner::capabilities_command())}; },
        .listed = {{27, "capabilities", "capabilities", "read",
         "tarn capabilities [--project ID]",
         "Discover server operations, membership, modules and feature availability"}},
@@ -220,7 +256,8 @@ cli::CommandTable builtin_commands() {
       // The agent protocol server; not listed, so the listing stays as it is.
       {.claim = Claim::Leading,
        .words = "mcp",
-       .handler = run_mcp},
+       .handler = run_mcp,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(mcp_command())}; }},
       // The longest prefix of the words that names a catalog operation.
       {.claim = Claim::CatalogPrefix,
        .handler = runner::run_catalog_operation,
@@ -231,6 +268,7 @@ cli::CommandTable builtin_commands() {
       {.claim = Claim::Leading,
        .words = "auth",
        .handler = commands::run_auth,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(commands::auth_login_command()), cli::describe(commands::auth_status_command()), cli::describe(commands::auth_refresh_command()), cli::describe(commands::auth_logout_command())}; },
        .listed = {{8, "auth.login", "auth login", "identity",
         "tarn auth login [--host URL]",
         "Browser-approved device login; credentials stay in the local secure store"},
@@ -307,7 +345,8 @@ cli::CommandTable builtin_commands() {
       // The program's version.
       {.claim = Claim::Leading,
        .words = "version|--version",
-       .handler = run_version},
+       .handler = run_version,
+       .declared = [] { return std::vector<cli::CommandDescription>{cli::describe(version_command())}; }},
   };
   return table;
 }

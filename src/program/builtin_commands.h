@@ -5,9 +5,16 @@
 #pragma once
 
 #include "cli/builtin_command.h"
+#include "cli/command_declaration.h"
 
 namespace tarn::program {
 
 cli::CommandTable builtin_commands();
+
+// `tarn help` and `tarn version`: no options; words after them are ignored.
+struct HelpOptions {};
+struct VersionOptions {};
+const cli::CommandDeclaration<HelpOptions>& help_command();
+const cli::CommandDeclaration<VersionOptions>& version_command();
 
 }  // namespace tarn::program

@@ -59,12 +59,19 @@ std::vector<cli::CommandDescription> every_declared_command() {
   return all;
 }
 
+// Options every command line may carry: the front end takes them first.
+const std::set<std::string> kGlobalOptions{"host"};
+
 // How to make a command's parser print its usage: what it writes to the
-// error stream when asked for --help.
+// error stream when asked for --help. None for a command whose --help is
+// answered elsewhere (the trailing-help row), so only its help lines are
+// checked.
 struct UsageCase {
   std::string phrase;
   std::function<Error(testing::CommandFixture&)> ask_help;
 };
+
+UsageCase no_usage_case(std::string phrase) { return {std::move(phrase), nullptr}; }
 
 UsageCase handler_case(std::string phrase, cli::CommandHandler handler, std::vector<std::string> words) {
   words.push_back("--help");
@@ -98,6 +105,23 @@ std::vector<UsageCase> usage_cases() {
       handler_case("jobs get", run_jobs, {"get", "job-1"}),
       chart_case("charts get", "get"),
       chart_case("charts export", "export"),
+      no_usage_case("organizations use"),
+      handler_case("visuals inspect", run_visuals, {"inspect", "overview"}),
+      handler_case("visuals export", run_visuals, {"export", "overview"}),
+      handler_case("auth login", run_auth, {"login"}),
+      handler_case("auth status", run_auth, {"status"}),
+      no_usage_case("auth refresh"),
+      handler_case("auth logout", run_auth, {"logout"}),
+      handler_case("diagnostics get", run_diagnostics, {"get"}),
+      handler_case("watch notifications", run_watch, {"notifications"}),
+      handler_case("watch attention", run_watch, {"attention"}),
+      no_usage_case("schema"),
+      no_usage_case("workflows"),
+      no_usage_case("commands"),
+      no_usage_case("completion"),
+      no_usage_case("usage"),
+      no_usage_case("capabilities"),
+      handler_case("mcp", run_mcp, {}),
   };
 }
 
@@ -113,6 +137,7 @@ TEST(DeclaredOptions, TheParserUsageNamesExactlyTheDeclaredOptions) {
       if (c.phrase == command.phrase) found = &c;
     }
     ASSERT_NE(found, nullptr) << "no usage case for " << command.phrase;
+    if (!found->ask_help) continue;
     testing::CommandFixture fixture;
     Error error = found->ask_help(fixture);
     ASSERT_TRUE(error.is(ErrorKind::HelpRequested)) << command.phrase;
@@ -135,7 +160,8 @@ TEST(DeclaredOptions, HelpLinesAndListingsNameOnlyDeclaredOptions) {
     for (const std::string& text : texts) {
       if (!starts_with(text, phrase + " ") && text != phrase) continue;
       for (const std::string& name : named_in(text, option)) {
-        EXPECT_EQ(declared_options(command).count(name), 1u) << phrase << ": --" << name << " in " << text;
+        EXPECT_EQ(declared_options(command).count(name) + kGlobalOptions.count(name), 1u)
+            << phrase << ": --" << name << " in " << text;
       }
     }
   }

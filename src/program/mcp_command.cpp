@@ -27,12 +27,11 @@ mcp::CliOutcome outcome_of(const Error& error, mcp::CapturedOutput& out, const S
   return outcome;
 }
 
-}  // namespace
+Result<mcp::ServerOptions> parse_mcp(cli::App& app, const std::vector<std::string>& words) {
+  return mcp::parse_server_options(words, app.err);
+}
 
-Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto options = mcp::parse_server_options(words, app.err);
-  if (!options) return options.error();
-
+cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::ServerOptions& options) {
   // Nobody watches the keyring for an agent host: never wait on a prompt.
   credentials::SecretServiceTiming timing;
   timing.prompts = false;
@@ -76,8 +75,22 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
     return call(label_words, [&work](cli::App& call_app, const std::vector<std::string>&) { return work(call_app); });
   };
 
-  mcp::Server server(std::move(*options), std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
-  return server.serve(STDIN_FILENO);
+  // Answers go out as they are ready, each a line of its own.
+  mcp::Server server(options, std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
+  if (auto e = server.serve(STDIN_FILENO)) return e;
+  return cli::CommandOutput{};
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<mcp::ServerOptions>& mcp_command() {
+  static const cli::CommandDeclaration<mcp::ServerOptions> command{"mcp", mcp::server_option_table(), parse_mcp,
+                                                                   serve_mcp};
+  return command;
+}
+
+Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return cli::run_declared(app, ctx, mcp_command(), words);
 }
 
 }  // namespace tarn::program

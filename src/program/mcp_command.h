@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
+#include "mcp/server_options.h"
 #include "util/context.h"
 #include "util/error.h"
 
 namespace tarn::program {
 
+// Serves until standard input ends, writing each answer as it is ready; it
+// returns no output of its own.
+const cli::CommandDeclaration<mcp::ServerOptions>& mcp_command();
+
+// The command table's handler.
 Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::program

@@ -100,11 +100,16 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
 
 Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
                      runner::Invocation& inv) {
+  return run_invocation(app, ctx, operation, inv, app.out);
+}
+
+Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
+                     runner::Invocation& inv, Writer& out) {
   auto filled = fill_path(operation.path, inv.paths);
   if (!filled) return filled.error();
   const std::string path = *filled + query_suffix(inv.query);
 
-  if (inv.dry) return cli::write_json(app.out, dry_run_document(app, operation, inv, path));
+  if (inv.dry) return cli::write_json(out, dry_run_document(app, operation, inv, path));
 
   client::OperationRequest request;
   request.method = operation.method;
@@ -128,7 +133,7 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   client::ApiClient& api = *app.client;
 
   // Chat messages always answer with a stream of events.
-  if (inv.stream || operation.id == "chat.messages.create") return api.stream(deadline, request, app.out);
+  if (inv.stream || operation.id == "chat.messages.create") return api.stream(deadline, request, out);
 
   if (!inv.output.empty()) {
     if (auto e = refuse_existing_output(inv.output)) return e;
@@ -146,10 +151,10 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   }
 
   if (response.saved) {
-    return cli::write_json(app.out, json::Object{{"command", operation.id},
-                                                 {"contract", kContract},
-                                                 {"output", response.saved->path},
-                                                 {"sha256", response.saved->sha256}});
+    return cli::write_json(out, json::Object{{"command", operation.id},
+                                             {"contract", kContract},
+                                             {"output", response.saved->path},
+                                             {"sha256", response.saved->sha256}});
   }
 
   json::Value data;
@@ -180,7 +185,61 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   auto shaped = cli::ShapedOutput::check(inv.format, data);
   if (!shaped) return shaped.error();
   if (!inv.output.empty()) return write_new_file(inv.output, [&](Writer& file) { return shaped->write(file); });
-  return shaped->write(app.out);
+  return shaped->write(out);
+}
+
+namespace {
+
+// A built-in operation's run for declared options: the runner's path, its
+// answer (the success envelope) kept as the output.
+cli::CommandResult run_builtin(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
+                               runner::Invocation inv, const std::string& project) {
+  auto completed = complete_invocation(app, operation, std::move(inv), project);
+  if (!completed) return completed.error();
+  StringWriter answer;
+  if (auto e = run_invocation(app, ctx, operation, *completed, answer)) return e;
+  return cli::CommandOutput::of_json_text(answer.text());
+}
+
+Result<UsageOptions> parse_usage(cli::App& app, const std::vector<std::string>& words) {
+  return cli::parse_options(usage_command().options, usage_command().phrase, words, app.err);
+}
+
+cli::CommandResult run_usage_report(cli::App& app, const ContextPtr& ctx, const UsageOptions& options) {
+  runner::Invocation inv;
+  if (options.days != 0) inv.query["days"] = {std::to_string(options.days)};
+  return run_builtin(app, ctx, usage_operation(), std::move(inv), "");
+}
+
+Result<CapabilitiesOptions> parse_capabilities(cli::App& app, const std::vector<std::string>& words) {
+  return cli::parse_options(capabilities_command().options, capabilities_command().phrase, words, app.err);
+}
+
+cli::CommandResult run_capabilities_report(cli::App& app, const ContextPtr& ctx, const CapabilitiesOptions& options) {
+  return run_builtin(app, ctx, capabilities_operation(), runner::Invocation{}, options.project);
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<UsageOptions>& usage_command() {
+  static const cli::CommandDeclaration<UsageOptions> command{
+      "usage",
+      {{{"days", cli::OptionType::Integer, "Days of activity to report (the service's default when not given)", "",
+         {}, 1, 90},
+        [](UsageOptions& o) -> long long& { return o.days; }}},
+      parse_usage,
+      run_usage_report};
+  return command;
+}
+
+const cli::CommandDeclaration<CapabilitiesOptions>& capabilities_command() {
+  static const cli::CommandDeclaration<CapabilitiesOptions> command{
+      "capabilities",
+      {{{"project", cli::OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+        [](CapabilitiesOptions& o) -> std::string& { return o.project; }}},
+      parse_capabilities,
+      run_capabilities_report};
+  return command;
 }
 
 Error run_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -257,6 +258,41 @@ TEST(RunOperation, BuiltInOperations) {
   EXPECT_NE(r.out.text().find("\"agent_context\": \"tarn context --project other\""), std::string::npos);
   EXPECT_EQ(run_operation(r.app, Context::background(), {"--days", "7"}, capabilities_operation()).message(),
             "unknown flag --days; use --help, --input, --query name=value or --set field=JSON");
+}
+
+// The declared runs of the built-in operations take the runner's path: the
+// same request and the same envelope as the command line.
+TEST(RunOperation, DeclaredBuiltInOperationsAnswerAsTheCommandLine) {
+  struct BuiltInCase {
+    std::vector<std::string> words;
+    catalog::Operation operation;
+    std::function<cli::CommandResult(cli::App&)> declared;
+    std::string path;  // the request both send
+  };
+  const std::vector<BuiltInCase> cases = {
+      {{"--days", "7"}, usage_operation(),
+       [](cli::App& app) { return usage_command().run(app, Context::background(), UsageOptions{7}); },
+       "/api/cli/v1/usage?days=7"},
+      {{}, usage_operation(),
+       [](cli::App& app) { return usage_command().run(app, Context::background(), UsageOptions{}); },
+       "/api/cli/v1/usage"},
+      {{"--project", "other"}, capabilities_operation(),
+       [](cli::App& app) {
+         return capabilities_command().run(app, Context::background(), CapabilitiesOptions{"other"});
+       },
+       "/api/cli/v1/capabilities?product=other"},
+  };
+  for (const BuiltInCase& c : cases) {
+    Runner r;
+    r.app_clock.use(r.fixed_clock);
+    r.transport.on("GET", r.url(c.path), Reply::json(200, R"({"b":1,"a":[2]})"));
+    r.transport.on("GET", r.url(c.path), Reply::json(200, R"({"b":1,"a":[2]})"));
+    ASSERT_FALSE(run_operation(r.app, Context::background(), c.words, c.operation)) << c.path;
+    auto output = c.declared(r.app);
+    ASSERT_TRUE(output) << c.path << ": " << output.error().message();
+    EXPECT_EQ(output->kind, cli::CommandOutput::Kind::JsonText) << c.path;
+    EXPECT_EQ(output->text, r.out.text()) << c.path;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "commands/diagnostics/diagnostics.h"
 
-#include "cli/output.h"
-#include "commands/diagnostics/options.h"
 
 namespace tarn::commands {
 
@@ -16,16 +14,33 @@ json::Value diagnostics_document(const std::string& default_host, const std::vec
   return json::Object::record({{"contract", "tarn.diagnostics.v1"}, {"origin", default_host}, {"receipts", list}});
 }
 
-Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  const std::string& default_host = app.default_host;
-  if (words.empty() || words[0] != "get") return Error::plain("use diagnostics get --path <audited API path>");
-  auto options = parse_diagnostic_options(std::vector<std::string>(words.begin() + 1, words.end()), app.err);
-  if (!options) return options.error();
-  DiagnosticBatchResult batch = diagnostic_batch(app, default_host, ctx, *options);
+namespace {
+
+Result<DiagnosticOptions> parse_diagnostics_get(cli::App& app, const std::vector<std::string>& words) {
+  return parse_diagnostic_options(words, app.err);
+}
+
+cli::CommandResult run_diagnostics_get(cli::App& app, const ContextPtr& ctx, const DiagnosticOptions& options) {
+  DiagnosticBatchResult batch = diagnostic_batch(app, app.default_host, ctx, options);
   // Partial evidence is still evidence: the document goes out before the
   // batch's error is reported.
-  if (auto e = cli::write_json(app.out, diagnostics_document(default_host, batch.receipts))) return e;
-  return batch.error;
+  cli::CommandOutput output = cli::CommandOutput::of_document(diagnostics_document(app.default_host, batch.receipts));
+  output.error = std::move(batch.error);
+  return output;
+}
+
+}  // namespace
+
+const cli::CommandDeclaration<DiagnosticOptions>& diagnostics_get_command() {
+  static const cli::CommandDeclaration<DiagnosticOptions> command{"diagnostics get", diagnostic_option_table(),
+                                                                 parse_diagnostics_get, run_diagnostics_get};
+  return command;
+}
+
+Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  if (words.empty() || words[0] != "get") return Error::plain("use diagnostics get --path <audited API path>");
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  return cli::run_declared(app, ctx, diagnostics_get_command(), rest);
 }
 
 }  // namespace tarn::commands

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "commands/diagnostics/batch.h"
+#include "commands/diagnostics/options.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -16,8 +18,11 @@ namespace tarn::commands {
 // receipts, null when no request was made.
 json::Value diagnostics_document(const std::string& default_host, const std::vector<DiagnosticReceipt>& receipts);
 
-// `words` are the words after "diagnostics". The document is written
-// whether or not the batch succeeded; then the batch's error is returned.
+// Its output is the document whether or not the batch succeeded, followed
+// by the batch's error.
+const cli::CommandDeclaration<DiagnosticOptions>& diagnostics_get_command();
+
+// `words` are the words after "diagnostics".
 Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -1,20 +1,30 @@
 #include "commands/diagnostics/options.h"
 
-#include "cli/flags.h"
+#include "cli/command_declaration.h"
 
 namespace tarn::commands {
 
+const cli::OptionTable<DiagnosticOptions>& diagnostic_option_table() {
+  using cli::OptionType;
+  static const cli::OptionTable<DiagnosticOptions> table{
+      {{"path", OptionType::TextList, "audited relative GET path; repeat for a bounded batch"},
+       [](DiagnosticOptions& o) -> std::vector<std::string>& { return o.paths; }},
+      {{"max-requests", OptionType::Integer, "request budget (1–10)", "10", {}, 1, kMaxDiagnosticRequests},
+       [](DiagnosticOptions& o) -> long long& { return o.max_requests; }},
+      {{"max-rows", OptionType::Integer, "cumulative JSON array-element budget (1–100)", "100", {}, 1,
+        kMaxDiagnosticRows},
+       [](DiagnosticOptions& o) -> long long& { return o.max_rows; }},
+      {{"timeout", OptionType::Duration, "total batch deadline (at most 10m)", "30s"},
+       [](DiagnosticOptions& o) -> Duration& { return o.timeout; }},
+  };
+  return table;
+}
+
 Result<DiagnosticOptions> parse_diagnostic_options(const std::vector<std::string>& words, Writer& err) {
-  DiagnosticOptions options;
-  cli::RepeatedFlags paths;
-  cli::FlagSet flags("diagnostics get");
-  flags.add_value("path", &paths, "audited relative GET path; repeat for a bounded batch");
-  flags.add_int("max-requests", &options.max_requests, 10, "request budget (1–10)");
-  flags.add_int("max-rows", &options.max_rows, 100, "cumulative JSON array-element budget (1–100)");
-  flags.add_duration("timeout", &options.timeout, std::chrono::seconds(30), "total batch deadline (at most 10m)");
-  if (auto e = flags.parse(words, err)) return e;
-  if (!flags.args().empty()) return Error::plain("unexpected diagnostics arguments");
-  options.paths = paths.values();
+  std::vector<std::string> rest;
+  auto options = cli::parse_options(diagnostic_option_table(), "diagnostics get", words, err, &rest);
+  if (!options) return options.error();
+  if (!rest.empty()) return Error::plain("unexpected diagnostics arguments");
   return options;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_declaration.h"
 #include "util/duration.h"
 #include "util/error.h"
 #include "util/writer.h"
@@ -22,6 +23,10 @@ struct DiagnosticOptions {
 inline constexpr long long kMaxDiagnosticRequests = 10;
 inline constexpr long long kMaxDiagnosticRows = 100;
 inline constexpr Duration kMaxDiagnosticTimeout = std::chrono::minutes(10);
+
+// The declared options: --path (repeatable), --max-requests, --max-rows
+// and --timeout.
+const cli::OptionTable<DiagnosticOptions>& diagnostic_option_table();
 
 // Parses the words after "get"; flag messages and usage go to `err`.
 // Words left after the options are an error.
