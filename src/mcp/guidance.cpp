@@ -1,7 +1,7 @@
 #include "mcp/guidance.h"
 
-#include "commands/agent_instructions.h"
-#include "commands/workflows.h"
+#include "commands/agent/instructions.h"
+#include "commands/discovery/workflows.h"
 #include "json/encode.h"
 #include "util/strings.h"
 

@@ -1,4 +1,4 @@
-#include "commands/organizations.h"
+#include "commands/organizations/organizations.h"
 
 #include "commands/shared/session_document.h"
 #include "config/local_config.h"

@@ -1,4 +1,4 @@
-#include "commands/organizations.h"
+#include "commands/organizations/organizations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/visuals.h"
+#include "commands/visuals/visuals.h"
 
 #include "client/command_error.h"
 #include "client/api_client.h"

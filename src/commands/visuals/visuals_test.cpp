@@ -1,4 +1,4 @@
-#include "commands/visuals.h"
+#include "commands/visuals/visuals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "commands/schema.h"
+#include "commands/discovery/schema.h"
 
-#include "commands/command_listing.h"
+#include "commands/discovery/command_listing.h"
 #include "commands/shared/operation_texts.h"
 #include "util/strings.h"
 

@@ -1,4 +1,4 @@
-#include "commands/watch.h"
+#include "commands/watch/watch.h"
 
 #include "client/api_client.h"
 #include "util/quote.h"

@@ -1,4 +1,4 @@
-#include "commands/command_listing.h"
+#include "commands/discovery/command_listing.h"
 
 #include "commands/shared/operation_texts.h"
 #include "json/encode.h"

@@ -1,4 +1,4 @@
-#include "commands/workflows.h"
+#include "commands/discovery/workflows.h"
 
 #include "util/quote.h"
 #include "util/strings.h"

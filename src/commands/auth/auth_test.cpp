@@ -1,4 +1,4 @@
-#include "commands/auth.h"
+#include "commands/auth/auth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/completion.h"
+#include "commands/discovery/completion.h"
 
 #include "catalog/names.h"
 

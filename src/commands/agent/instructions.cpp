@@ -1,4 +1,4 @@
-#include "commands/agent_instructions.h"
+#include "commands/agent/instructions.h"
 
 namespace tarn::commands {
 

@@ -1,4 +1,4 @@
-#include "commands/completion.h"
+#include "commands/discovery/completion.h"
 #include "program/builtin_commands.h"
 
 #include <gtest/gtest.h>
