@@ -6,6 +6,7 @@
 #include "commands/agent_instructions.h"
 #include "commands/auth.h"
 #include "commands/charts/charts.h"
+#include "commands/charts/charts_show.h"
 #include "commands/command_listing.h"
 #include "commands/completion.h"
 #include "commands/data_commands.h"
@@ -20,6 +21,7 @@
 #include "commands/workflows.h"
 #include "program/help.h"
 #include "program/mcp_command.h"
+#include "program/view_command.h"
 #include "runner/run_operation.h"
 #include "tarn_version.h"
 
@@ -136,6 +138,11 @@ cli::CommandTable builtin_commands() {
        .help = {{HelpSection::Automation, 20, R"(visuals list)"},
                 {HelpSection::Automation, 21, R"(visuals inspect <page> --project slug)"},
                 {HelpSection::Automation, 22, R"(visuals export <page> --target <id> --output image.png)"}}},
+      // A chart drawn in the terminal; not listed, so the listing stays as it is.
+      {.claim = Claim::Leading,
+       .words = "charts show",
+       .handler = commands::run_charts_show,
+       .labels = {"charts show"}},
       // Charts computed locally by the dashboard's chart scripts.
       {.claim = Claim::Leading,
        .words = "charts",
@@ -284,6 +291,10 @@ cli::CommandTable builtin_commands() {
         "Select a project for subsequent commands"}},
        .help = {{HelpSection::Account, 8, R"(projects list)"},
                 {HelpSection::Account, 9, R"(projects use <id-or-name>)"}}},
+      // The human view, on or off; after the catalog, which keeps its words.
+      {.claim = Claim::Leading,
+       .words = "view",
+       .handler = run_view},
       // The program's version.
       {.claim = Claim::Leading,
        .words = "version|--version",

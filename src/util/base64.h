@@ -1,4 +1,5 @@
-// URL-safe Base64 without padding, as JSON Web Tokens use it.
+// URL-safe Base64 without padding, as JSON Web Tokens use it; and the
+// standard alphabet with padding, as terminals take inline images.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@
 namespace tarn {
 
 std::string encode_base64url(std::string_view bytes);
+// The standard alphabet ("+", "/") with "=" padding.
+std::string encode_base64(std::string_view bytes);
 // Rejects padding, characters outside the URL-safe alphabet and impossible
 // lengths.
 Result<std::string> decode_base64url(std::string_view text);
