@@ -126,13 +126,21 @@ void render_table_of(Page& page, const json::Array& rows) {
   }
   // Identifiers and links are for programs: the first to go when the
   // table is wider than the terminal.
+  // Each cell's text, made once.
+  std::vector<std::vector<std::string>> cells;
+  for (const Value& row : rows) {
+    std::vector<std::string> texts;
+    for (const std::string& key : keys) {
+      const Value* v = row.find(key);
+      texts.push_back(v == nullptr ? std::string() : value_text(*v));
+    }
+    cells.push_back(std::move(texts));
+  }
   auto natural_width = [&] {
     std::size_t total = 0;
     for (std::size_t c = 0; c < keys.size(); ++c) {
       std::size_t w = text_width(table.columns[c].title);
-      for (const Value& row : rows) {
-        if (const Value* v = row.find(keys[c])) w = std::max(w, text_width(value_text(*v)));
-      }
+      for (const auto& texts : cells) w = std::max(w, text_width(texts[c]));
       total += w + 2;
     }
     return total;
@@ -149,17 +157,11 @@ void render_table_of(Page& page, const json::Array& rows) {
       keys.erase(keys.begin() + static_cast<long>(c));
       numeric.erase(numeric.begin() + static_cast<long>(c));
       table.columns.erase(table.columns.begin() + static_cast<long>(c));
+      for (auto& texts : cells) texts.erase(texts.begin() + static_cast<long>(c));
       ++table.left_out;
     }
   }
-  for (const Value& row : rows) {
-    std::vector<std::string> cells;
-    for (const std::string& key : keys) {
-      const Value* v = row.find(key);
-      cells.push_back(v == nullptr ? std::string() : value_text(*v));
-    }
-    table.rows.push_back(std::move(cells));
-  }
+  table.rows = std::move(cells);
   page.text += render_table(table, page.settings.width, page.style);
 
   // Rows that run over dates are a time series: a sparkline per number column.

@@ -61,6 +61,7 @@ std::vector<std::string_view> words_of(std::string_view text) {
 }  // namespace
 
 int rune_width(char32_t rune) {
+  if (rune < 0x300) return 1;    // Latin text, the common case, before any table
   if (rune == 0x200D) return 0;  // zero-width joiner
   if (in(std::begin(kZeroWidth), std::end(kZeroWidth), rune)) return 0;
   if (in(std::begin(kWide), std::end(kWide), rune)) return 2;
@@ -70,6 +71,11 @@ int rune_width(char32_t rune) {
 std::size_t text_width(std::string_view text) {
   std::size_t width = 0;
   while (!text.empty()) {
+    if (static_cast<unsigned char>(text[0]) < 0x80 && text[0] != '\x1b') {
+      ++width;
+      text.remove_prefix(1);
+      continue;
+    }
     // The view's own colour sequences (ESC [ ... m) take no room.
     if (text.size() >= 2 && text[0] == '\x1b' && text[1] == '[') {
       std::size_t end = 2;
