@@ -81,6 +81,9 @@ std::string caption(std::string_view document) {
 }  // namespace
 
 Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  if (words.empty() || words[0].starts_with("-")) {
+    return Error::plain("usage: tarn charts show <chart-id> [--project slug] [--from date --to date] [--setting name=value]");
+  }
   std::vector<std::string> get_words = {"get"};
   get_words.insert(get_words.end(), words.begin(), words.end());
   const std::optional<Graphics> chosen = terminal::graphics_named(trim(app.env.value("TARN_GRAPHICS")));
