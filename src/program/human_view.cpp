@@ -51,7 +51,8 @@ bool view_collects_output(const std::vector<std::string>& words) {
   if (std::find(words.begin(), words.end(), "--stream") != words.end()) return false;
   if (words.empty()) return true;
   const std::string& first = words[0];
-  return first != "auth" && first != "watch" && first != "mcp";
+  if (first == "auth") return words.size() < 2 || words[1] != "login";  // its prompts are read as they come
+  return first != "watch" && first != "mcp";
 }
 
 Error show_in_view(std::string_view bytes, int fd, const Environment& env, Writer& out) {

@@ -66,6 +66,7 @@ TEST(HumanView, ConversationsAndStreamsAreNeverCollected) {
   EXPECT_TRUE(view_collects_output({"wishlists", "history"}));
   EXPECT_TRUE(view_collects_output({}));
   EXPECT_FALSE(view_collects_output({"auth", "login"}));
+  EXPECT_TRUE(view_collects_output({"auth", "status"}));
   EXPECT_FALSE(view_collects_output({"watch", "notifications"}));
   EXPECT_FALSE(view_collects_output({"mcp"}));
   EXPECT_FALSE(view_collects_output({"reviews", "list", "--stream"}));

@@ -115,14 +115,17 @@ void render_table_of(Page& page, const json::Array& rows) {
   };
   std::vector<std::pair<Kind, std::string>> ordered;
   for (const std::string& key : keys) ordered.emplace_back(kind_of(key), key);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // An id leads the texts: it is what the next command takes.
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : (a.second == "id" && b.second != "id");
+  });
   keys.clear();
   std::vector<bool> numeric;
   Table table;
   for (const auto& [kind, key] : ordered) {
     keys.push_back(key);
     numeric.push_back(kind == Number);
-    table.columns.push_back({column_title(key), kind == Number, kind != Text});
+    table.columns.push_back({column_title(key), kind == Number, kind != Text || key == "id"});
   }
   // Identifiers and links are for programs: the first to go when the
   // table is wider than the terminal.
@@ -145,11 +148,18 @@ void render_table_of(Page& page, const json::Array& rows) {
     }
     return total;
   };
-  auto for_programs = [](std::string_view key) {
+  // Identifiers with digits in them are made by the service; those of
+  // words (a chart's "wishlist_development") are what a person types next.
+  auto for_programs = [&](const std::string& key) {
     auto ends = [&](std::string_view suffix) {
-      return key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix;
+      return key.size() >= suffix.size() && std::string_view(key).substr(key.size() - suffix.size()) == suffix;
     };
-    return key == "id" || key == "url" || ends("_id") || ends("_url");
+    if (key == "url" || ends("_url")) return true;
+    if (key != "id" && !ends("_id")) return false;
+    return std::any_of(rows.begin(), rows.end(), [&](const Value& row) {
+      const Value* v = row.find(key);
+      return v != nullptr && (v->is_number() || v->as_string().find_first_of("0123456789") != std::string_view::npos);
+    });
   };
   if (keys.size() > 1 && natural_width() > page.settings.width + 2) {
     for (std::size_t c = keys.size(); c-- > 0;) {
@@ -290,10 +300,13 @@ std::string heading(const Value& document) {
 }  // namespace
 
 std::optional<std::string> render_document(const json::Value& document, const ViewSettings& settings) {
-  if (!document.is_object()) return std::nullopt;
-  const std::string_view contract = text_at(document, "contract");
-  if (!starts_with(contract, "tarn.") || document.find("error") != nullptr) return std::nullopt;
   const Style style(settings.colour);
+  if (is_table(document)) {  // a list, as --fields may leave one
+    Page page{settings, style, {}};
+    render_table_of(page, document.as_array());
+    return page.text;
+  }
+  if (!document.is_object() || document.find("error") != nullptr) return std::nullopt;
   if (text_at(document, "command") == "wishlists.summary") {
     if (auto sentences = render_wishlist_summary(document, settings.width, style)) return sentences;
   }

@@ -17,8 +17,8 @@ struct ViewSettings {
   bool colour = false;
 };
 
-// The document as text, or nothing when it is not a document of this
-// program (its "contract" key names none): then the bytes are shown as they
+// The document as text, or nothing when it is neither an object nor a list
+// of objects (or is an error envelope): then the bytes are shown as they
 // are. Data envelopes and operation results become a heading, the plain
 // values, and a table per list (with a sparkline per number series when the
 // rows run over dates); the wishlist summary becomes a few sentences.

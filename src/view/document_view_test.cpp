@@ -111,11 +111,12 @@ TEST_F(DocumentViewTest, AListIsATableCutToTheWidth) {
   EXPECT_EQ(shown(kProjects, 80),
             "Organization: id org_mock_1, name Mock Studio\n"
             "\n"
-            "ACCESS ORIGIN  DISPLAY NAME                          ID          SLUG\n"
-            "organization   My Game                               prj_mock_1  my-game\n"
-            "shared         Æro Drift: the  [31mlong [0m edition  prj_mock_5  aero-drift\n"
+            "ID          ACCESS ORIGIN  DISPLAY NAME                          SLUG\n"
+            "prj_mock_1  organization   My Game                               my-game\n"
+            "prj_mock_5  shared         Æro Drift: the  [31mlong [0m edition  aero-drift\n"
             "User: email dev@tarn.example, id user_mock_1, name Mock Developer\n");
-  // Identifiers go first when room is short; the longest text ends in "…".
+  // Identifiers the service made go first when room is short; the longest
+  // text ends in "…".
   EXPECT_EQ(shown(kProjects, 40),
             "Organization\n"
             "  Id    org_mock_1\n"
@@ -156,9 +157,11 @@ TEST_F(DocumentViewTest, TheWishlistSummaryIsAFewSentences) {
   EXPECT_NE(coloured.find("That is \x1b[31m29 fewer\x1b[0m additions"), std::string::npos);
 }
 
-TEST_F(DocumentViewTest, OnlyThisProgramsDocumentsAreDrawn) {
-  EXPECT_EQ(shown(R"({"id": 1})", 80), "(not drawn)");
+TEST_F(DocumentViewTest, ObjectsAndListsOfObjectsAreDrawnErrorsAndOtherValuesAreNot) {
+  EXPECT_EQ(shown(R"({"id": 1})", 80), "Id  1\n");
+  EXPECT_EQ(shown(R"([{"id": "a", "n": 1200}, {"id": "b", "n": 3}])", 80), "ID      N\na   1,200\nb       3\n");
   EXPECT_EQ(shown(R"([1, 2])", 80), "(not drawn)");
+  EXPECT_EQ(shown(R"("text")", 80), "(not drawn)");
   EXPECT_EQ(shown(R"({"contract":"tarn.commands.v1","error":{"code":"x","message":"y"}})", 80), "(not drawn)");
 }
 
