@@ -3,9 +3,14 @@
 // and charts drawn inline as the terminal's answers allow. Every case also
 // checks that a pipe still gets exactly the documents.
 
+#include <unistd.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "support/build_paths.h"
+#include "support/child_process.h"
 #include "support/mock_server.h"
 #include "support/tarn_env.h"
 #include "support/terminal_session.h"
@@ -215,6 +220,33 @@ TEST_F(TerminalE2E, ChartsShowDrawsWhatTheTerminalAnswersFor) {
     // A terminal that never answers costs well under a second more.
     EXPECT_LT(took, std::chrono::seconds(20));
   }
+}
+
+TEST_F(TerminalE2E, InsideTmuxTheChartIsDrawnInBlocks) {
+  // tmux answers the device attributes itself, without sixel; the graphics
+  // questions go through to a terminal that is not there.
+  if (::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string socket = "tarn-e2e-" + std::to_string(::getpid());
+  const std::string done = tarn.path("drawn");
+  std::string command = "env";
+  for (const auto& [k, v] : tarn.env) command += " '" + k + "=" + v + "'";
+  command += " '" + std::string(TARN_BINARY) + "' charts show wishlist_development; touch '" + done + "'; sleep 30";
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"HOME", tarn.path("home")},
+                                                  {"TMUX_TMPDIR", tarn.path("")}, {"TERM", "xterm-256color"}};
+  const ProcessResult started = run_process({"/usr/bin/tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d",
+                                             "-x", "100", "-y", "30", command}, env);
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  bool drawn = false;
+  for (int i = 0; i < 100 && !drawn; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    drawn = ::access(done.c_str(), F_OK) == 0;
+  }
+  const ProcessResult pane = run_process({"/usr/bin/tmux", "-L", socket, "capture-pane", "-p", "-e"}, env);
+  (void)run_process({"/usr/bin/tmux", "-L", socket, "kill-server"}, env);
+  ASSERT_TRUE(drawn) << "charts show did not end inside tmux";
+  EXPECT_NE(pane.out.find("Wishlist development · my-game · "), std::string::npos) << pane.out;
+  EXPECT_NE(pane.out.find("\x1b[38;5;"), std::string::npos) << pane.out;
+  EXPECT_NE(pane.out.find("▀"), std::string::npos) << pane.out;
 }
 
 TEST_F(TerminalE2E, ChartsShowInAPipeWritesTheChartDocument) {
