@@ -63,7 +63,7 @@ install(FILES ${CMAKE_BINARY_DIR}/share/tarn.fish DESTINATION share/fish/vendor_
 add_executable(tarn_runtime_libraries EXCLUDE_FROM_ALL cmake/runtime_libraries.c)
 target_link_libraries(tarn_runtime_libraries PRIVATE
   -Wl,--no-as-needed CURL::libcurl OpenSSL::Crypto PkgConfig::SYSTEMD Freetype::Freetype EXPAT::EXPAT PNG::PNG
-  date::date-tz ${HARFBUZZ_LINK_LIBRARIES} ${FONTCONFIG_LINK_LIBRARIES} -Wl,--as-needed)
+  date::date-tz ${HARFBUZZ_LINK_LIBRARIES} ${FONTCONFIG_LINK_LIBRARIES} ${SIXEL_LINK_LIBRARIES} -Wl,--as-needed)
 
 # What `make package` builds before cpack lays out the package. cpack builds
 # nothing itself (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), so packaging a tree

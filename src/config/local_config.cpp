@@ -34,6 +34,7 @@ json::Value LocalConfig::to_json() const {
     for (const auto& [h, slug] : *projects) map.set(h, slug);
     record.set("projects", std::move(map));
   }
+  if (!view.empty()) record.set("view", view);
   return record;
 }
 
@@ -56,6 +57,9 @@ Result<LocalConfig> LocalConfig::from_json(const json::Value& value) {
     if (!v->is_string()) return type_error(*v, field, "string");
     (std::string_view(field) == "host" ? config.host : config.project) = v->as_string();
   }
+  // A preference: a value this client cannot read is ignored, as unknown
+  // keys are, rather than failing every command.
+  if (const json::Value* v = value.find("view"); v != nullptr && v->is_string()) config.view = v->as_string();
   if (const json::Value* map = value.find("projects"); map != nullptr && !map->is_null()) {
     if (!map->is_object()) return type_error(*map, "projects", "map[string]string");
     config.projects.emplace();

@@ -19,6 +19,9 @@ struct LocalConfig {
   // Selected project slug per normalised host; an empty slug is a cleared
   // selection. Absent in files written before per-host selections existed.
   std::optional<std::map<std::string, std::string>> projects;
+  // "human" when the person turned the human view on with `tarn view
+  // human`; empty otherwise. Omitted from the file when empty.
+  std::string view;
 
   // The project selected for `run_host` (may be empty).
   std::string project_for(const std::string& run_host) const;

@@ -93,6 +93,24 @@ TEST_F(LocalConfigTest, DecodingErrorsAreWrapped) {
   EXPECT_TRUE(load_local_config(env_).ok());
 }
 
+TEST_F(LocalConfigTest, TheViewIsSavedOnlyWhenChosenAndAnOddOneIsIgnored) {
+  LocalConfig config;
+  config.set_project("https://api.tarn.example", "my-game");
+  ASSERT_FALSE(save_local_config(env_, config));
+  EXPECT_EQ(contents().find("view"), std::string::npos);
+  config.view = "human";
+  ASSERT_FALSE(save_local_config(env_, config));
+  EXPECT_EQ(contents(),
+            "{\n  \"host\": \"https://api.tarn.example\",\n  \"projects\": {\n    \"https://api.tarn.example\": "
+            "\"my-game\"\n  },\n  \"view\": \"human\"\n}\n");
+  EXPECT_EQ(load_local_config(env_)->view, "human");
+
+  ASSERT_FALSE(replace_file_atomically(dir_.file("state"), "config.json", "t-", ".json", "{\"view\": 5}"));
+  auto odd = load_local_config(env_);
+  ASSERT_TRUE(odd.ok()) << odd.error().message();
+  EXPECT_EQ(odd->view, "");
+}
+
 TEST_F(LocalConfigTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   LocalConfig config;
   config.set_project("https://a.example", "one");

@@ -16,6 +16,7 @@
 #include "commands/steam/steam.h"
 #include "commands/timeline/timeline.h"
 #include "commands/wishlists/wishlists.h"
+#include "commands/charts/charts_show.h"
 #include "commands/diagnostics/diagnostics.h"
 #include "commands/jobs/jobs.h"
 #include "commands/organizations/organizations.h"
@@ -27,6 +28,7 @@
 #include "commands/discovery/workflows.h"
 #include "program/help.h"
 #include "program/mcp_command.h"
+#include "program/view_command.h"
 #include "runner/run_operation.h"
 #include "tarn_version.h"
 
@@ -176,6 +178,14 @@ cli::CommandTable builtin_commands() {
        .help = {{HelpSection::Automation, 20, R"(visuals list)"},
                 {HelpSection::Automation, 21, R"(visuals inspect <page> --project slug)"},
                 {HelpSection::Automation, 22, R"(visuals export <page> --target <id> --output image.png)"}}},
+      // A chart drawn in the terminal; not listed, so the listing stays as it is.
+      {.claim = Claim::Leading,
+       .words = "charts show",
+       .handler = commands::run_charts_show,
+       .declared = [] {
+         return std::vector<cli::CommandDescription>{{"charts show", cli::option_specs(commands::chart_option_table())}};
+       },
+       .labels = {"charts show"}},
       // Charts computed locally by the dashboard's chart scripts.
       {.claim = Claim::Leading,
        .words = "charts",
@@ -342,6 +352,17 @@ cli::CommandTable builtin_commands() {
         "Select a project for subsequent commands"}},
        .help = {{HelpSection::Account, 8, R"(projects list)"},
                 {HelpSection::Account, 9, R"(projects use <id-or-name>)"}}},
+      // The human view, on or off; after the catalog, which keeps its words.
+      {.claim = Claim::Leading,
+       .words = "view",
+       .handler = run_view,
+       .declared = [] {
+         return std::vector<cli::CommandDescription>{
+             {"view", {{.name = "view",
+                        .help = "The view to keep: human (tables and sentences on a terminal) or json",
+                        .choices = {"human", "json"},
+                        .positional = true}}}};
+       }},
       // The program's version.
       {.claim = Claim::Leading,
        .words = "version|--version",

@@ -116,6 +116,7 @@ std::vector<UsageCase> usage_cases() {
       handler_case("jobs get", run_jobs, {"get", "job-1"}),
       chart_case("charts get", "get"),
       chart_case("charts export", "export"),
+      chart_case("charts show", "get"),  // draws what charts get computes
       no_usage_case("organizations use"),
       handler_case("visuals inspect", run_visuals, {"inspect", "overview"}),
       handler_case("visuals export", run_visuals, {"export", "overview"}),

@@ -7,6 +7,7 @@
 #include "config/host.h"
 #include "config/local_config.h"
 #include "program/builtin_commands.h"
+#include "program/corrections.h"
 #include "runner/catalog_prefix.h"
 #include "tarn_version.h"
 #include "util/quote.h"
@@ -78,7 +79,15 @@ Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::stri
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings) {
   return run_with_app(words, out, err, store, env, settings,
-                      [&ctx](cli::App& app, const std::vector<std::string>& rest) { return dispatch(app, ctx, rest); });
+                      [&ctx, &settings](cli::App& app, const std::vector<std::string>& rest) {
+                        Error error = dispatch(app, ctx, rest);
+                        if (error && settings.corrections != nullptr) {
+                          const std::string none;
+                          *settings.corrections = corrections_for(
+                              app, ctx, rest, error, settings.error_output != nullptr ? *settings.error_output : none);
+                        }
+                        return error;
+                      });
 }
 
 Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& err,

@@ -27,6 +27,11 @@ struct RunSettings {
   const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
   UrlOpener* opener = nullptr;   // the browser of sign-in; null for the desktop's
   Progress* progress = nullptr;  // the status line of long work; null for none
+  // When set, a run that fails on a mistyped command, option or chart id
+  // leaves here what was probably meant (corrections.h); `error_output` is
+  // what the run wrote to standard error, whose usage lists the options.
+  std::vector<std::string>* corrections = nullptr;
+  const std::string* error_output = nullptr;
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,

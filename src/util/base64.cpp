@@ -40,6 +40,16 @@ std::string encode_base64url(std::string_view bytes) {
   return out;
 }
 
+std::string encode_base64(std::string_view bytes) {
+  std::string out = encode_base64url(bytes);
+  for (char& c : out) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (out.size() % 4 != 0) out += '=';
+  return out;
+}
+
 Result<std::string> decode_base64url(std::string_view text) {
   if (text.size() % 4 == 1) return Error::plain("illegal base64 data: impossible length");
   std::string out;
@@ -59,14 +69,5 @@ Result<std::string> decode_base64url(std::string_view text) {
   return out;
 }
 
-std::string encode_base64(std::string_view bytes) {
-  std::string text = encode_base64url(bytes);
-  for (char& c : text) {
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  while (text.size() % 4 != 0) text += '=';
-  return text;
-}
 
 }  // namespace tarn

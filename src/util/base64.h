@@ -1,4 +1,5 @@
-// URL-safe Base64 without padding, as JSON Web Tokens use it.
+// URL-safe Base64 without padding, as JSON Web Tokens use it; and the
+// standard alphabet with padding, as terminals take inline images.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace tarn {
 
 std::string encode_base64url(std::string_view bytes);
-// Standard Base64 with padding, as MIME and image content carry it.
+// The standard alphabet ("+", "/") with "=" padding.
 std::string encode_base64(std::string_view bytes);
 // Rejects padding, characters outside the URL-safe alphabet and impossible
 // lengths.

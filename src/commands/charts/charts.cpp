@@ -222,6 +222,22 @@ const cli::CommandDeclaration<ChartOptions>& charts_export_command() {
   return command;
 }
 
+namespace {
+
+// One computation of checked `options`, rendered as the document and the PNG.
+Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, ChartOptions& options) {
+  auto computed = compute_chart(app, setting.ctx, &options, app.clock, *setting.engine);
+  if (!computed) return computed.error();
+  const auto now = app.clock.now();
+  auto document = render_chart("json", computed->run, computed->model, app.host, now);
+  if (!document) return document.error();
+  auto png = render_chart("png", computed->run, std::move(computed->model), app.host, now);
+  if (!png) return png.error();
+  return ChartRenderings{std::move(*document), std::move(*png)};
+}
+
+}  // namespace
+
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const ChartOptions& given) {
   auto setting = open_charts(app, ctx);
@@ -231,14 +247,16 @@ Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const Conte
   options.format = "json";
   options.output.clear();
   if (auto e = check_chart_options(options, setting->definitions)) return e;
-  auto computed = compute_chart(app, setting->ctx, &options, app.clock, *setting->engine);
-  if (!computed) return computed.error();
-  const auto now = app.clock.now();
-  auto document = render_chart("json", computed->run, computed->model, app.host, now);
-  if (!document) return document.error();
-  auto png = render_chart("png", computed->run, std::move(computed->model), app.host, now);
-  if (!png) return png.error();
-  return ChartRenderings{std::move(*document), std::move(*png)};
+  return render_both(app, *setting, options);
+}
+
+Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
+                                                      const std::vector<std::string>& words) {
+  auto setting = open_charts(app, ctx);
+  if (!setting) return setting.error();
+  auto options = parse_chart_options(words, setting->definitions, app.err);
+  if (!options) return options.error();
+  return render_both(app, *setting, *options);
 }
 
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {

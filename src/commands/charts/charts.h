@@ -42,5 +42,9 @@ struct ChartRenderings {
 // --format and --output are ignored.
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const ChartOptions& options);
+// The same from the words of `charts get` after "charts": "get", the chart
+// id and its options (a --format among them is ignored).
+Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
+                                                      const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

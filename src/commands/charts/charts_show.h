@@ -1,0 +1,22 @@
+// `tarn charts show <chart-id> [chart flags]`: the chart that `charts get`
+// computes, drawn in the terminal itself (kitty graphics, iTerm2 inline
+// images or sixel, whichever the terminal understands, else Unicode blocks
+// in colour), fitted to the terminal's size. Off a terminal it writes the
+// chart document, as `charts get` does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/app.h"
+#include "util/context.h"
+#include "util/error.h"
+
+namespace tarn::commands {
+
+// `words` are those after "charts show". TARN_GRAPHICS (kitty, iterm, sixel,
+// blocks) chooses the drawing instead of the terminal's answer, and draws
+// off a terminal too (at COLUMNS × LINES cells, else 80 × 24).
+Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+}  // namespace tarn::commands
