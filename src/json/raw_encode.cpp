@@ -94,7 +94,11 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         if (top.next < top.count) {
           separator(top.next == 0, depth + 1);
           const Member& m = members_[top.base + top.next];
-          append_string(out_, m.key, options_.escape_html);
+          if (m.quoted != nullptr) {
+            out_.append(m.quoted, m.key.size() + 2);
+          } else {
+            append_string(out_, m.key, options_.escape_html);
+          }
           out_ += options_.indent ? ": " : ":";
           pending = m.value;
           ++top.next;
@@ -133,15 +137,28 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
 std::size_t RawEncoder::open_object(const char* p, const char*& close) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
+  const bool* copied = kCopied.copied[options_.escape_html ? 1 : 0];
   while (*q != '}') {
-    const char* key_end = skip_value(q, end_);
-    std::string_view key = string_at(q, key_end, scratch_);
-    if (key.data() == scratch_.data()) {
-      keys_.push_back(scratch_);
-      key = keys_.back();
+    // Most keys are written as they are: their quoted text is kept.
+    const char* k = q + 1;
+    while (copied[static_cast<unsigned char>(*k)]) ++k;
+    const char* key_end = nullptr;
+    std::string_view key;
+    const char* quoted = nullptr;
+    if (*k == '"') {
+      key_end = k + 1;
+      key = std::string_view(q + 1, static_cast<std::size_t>(k - q - 1));
+      quoted = q;
+    } else {
+      key_end = skip_value(q, end_);
+      key = string_at(q, key_end, scratch_);
+      if (key.data() == scratch_.data()) {
+        keys_.push_back(scratch_);
+        key = keys_.back();
+      }
     }
     q = skip_space(skip_space(key_end, end_) + 1, end_);  // past the colon
-    members_.push_back(Member{key, q});
+    members_.push_back(Member{key, quoted, q});
     q = skip_space(skip_value(q, end_), end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }
@@ -187,7 +204,7 @@ void RawEncoder::string(const char* p) {
 void RawEncoder::number(const char* p) {
   after_ = skip_value(p, end_);
   const std::string_view token(p, static_cast<std::size_t>(after_ - p));
-  if (is_short_integer(token)) {
+  if (is_short_integer(token) || is_shortest_decimal(token)) {
     out_ += token;  // the encoder writes these digit for digit
     return;
   }
@@ -199,13 +216,30 @@ void RawEncoder::number(const char* p) {
 // The comma before every element but the first, and in the indented form
 // the line break and indentation: the encoder's layout.
 void RawEncoder::separator(bool first, int depth) {
+  if (!options_.indent) {
+    if (!first) out_ += ',';
+    return;
+  }
+  // Both in one append, as long as the indentation fits the template.
+  static constexpr std::string_view kBreak = ",\n                                                                ";
+  const auto n = static_cast<std::size_t>(depth) * 2 + 2;
+  if (n <= kBreak.size()) {
+    out_.append(kBreak.data() + (first ? 1 : 0), first ? n - 1 : n);
+    return;
+  }
   if (!first) out_ += ',';
-  if (options_.indent) newline(depth);
+  newline(depth);
 }
 
 void RawEncoder::newline(int depth) {
+  static constexpr std::string_view kSpaces = "\n                                                                ";
+  const auto n = static_cast<std::size_t>(depth) * 2 + 1;
+  if (n <= kSpaces.size()) {
+    out_.append(kSpaces.data(), n);
+    return;
+  }
   out_ += '\n';
-  out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out_.append(n - 1, ' ');
 }
 
 void RawEncoder::flush_when_full() {

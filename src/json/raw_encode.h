@@ -34,7 +34,8 @@ class RawEncoder {
 
  private:
   struct Member {
-    std::string_view key;
+    std::string_view key;  // decoded
+    const char* quoted;    // the key's quoted text when it is written as it is, else null
     const char* value;
   };
   struct Open {

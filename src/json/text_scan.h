@@ -22,4 +22,10 @@ bool number_value(std::string_view token, double& out);
 // double, and written back by the encoder digit for digit.
 bool is_short_integer(std::string_view token);
 
+// True when the token is a decimal fraction the encoder writes back digit
+// for digit: plain notation, up to 15 significant digits (so no shorter
+// text reads as the same double), no trailing zero, magnitude at least
+// 1e-6 (smaller ones are written with an exponent).
+bool is_shortest_decimal(std::string_view token);
+
 }  // namespace tarn::json
