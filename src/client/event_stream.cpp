@@ -2,7 +2,8 @@
 #include "client/command_error.h"
 #include "client/api_client.h"
 #include "json/encode.h"
-#include "json/parse.h"
+#include "json/raw_encode.h"
+#include "json/text_validator.h"
 #include "util/strings.h"
 
 namespace tarn::client {
@@ -99,17 +100,24 @@ class EventReader {
       return {};
     }
     data_.pop_back();  // the line feed after the last data line
-    json::Value data;
-    if (auto decoded = json::parse(data_)) {
-      data = std::move(*decoded);
+    // The line a record {contract, data, event, id} encodes to, written
+    // straight from the data's text: JSON data as it decodes, anything
+    // else as a string.
+    ready_ += "{\"contract\":";
+    json::append_string(ready_, kEventsContract, true);
+    ready_ += ",\"data\":";
+    if (json::valid_text(data_)) {
+      json::RawEncoder(ready_, {false, true, false}).value(json::RawValue(data_));
     } else {
-      data = json::Value(data_);
+      json::append_string(ready_, data_, true);
     }
     data_.clear();
-    json::Object line = json::Object::record(
-        {{"contract", kEventsContract}, {"data", std::move(data)}, {"event", type_}, {"id", last_id_}});
+    ready_ += ",\"event\":";
+    json::append_string(ready_, type_, true);
     type_.clear();
-    ready_ += json::compact_html_line(line);
+    ready_ += ",\"id\":";
+    json::append_string(ready_, last_id_, true);
+    ready_ += "}\n";
     return {};
   }
 
