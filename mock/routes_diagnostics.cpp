@@ -85,11 +85,11 @@ Value events_page(const Request& req) {
 }
 
 Value steam_calendar(const Request& req) {
-  Array days;
+  Array calendar;
   for (const char* date : {"2026-10-01", "2026-10-02", "2026-10-03"}) {
-    days.push_back(Object::record({{"date", date}, {"visits", 410}}));
+    calendar.push_back(Object::record({{"date", date}, {"visits", 410}}));
   }
-  return Object::record({{"product", req.get_param_value("product")}, {"days", std::move(days)}});
+  return Object::record({{"product", req.get_param_value("product")}, {"days", std::move(calendar)}});
 }
 
 Value report_breakdowns(const Request& req) {
