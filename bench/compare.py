@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Turns measurements into ratios against a peer.
 
-  compare.py times HYPERFINE.json
+  compare.py times HYPERFINE.json [FLOOR_INDEX]
       each command's mean, min and ratio of means against the first command
+      (and against the command at FLOOR_INDEX, when given)
   compare.py memory RUNS PEER_INDEX -- CMD1 -- CMD2 ...
       peak resident memory of each command (the highest of RUNS runs, the
       commands interleaved, read by time(1)), and the ratio against the peer (and against
@@ -17,12 +18,16 @@ import sys
 import tempfile
 
 
-def times(path):
+def times(path, floor_index=None):
     results = json.load(open(path))["results"]
     peer = results[0]["mean"]
+    floor = results[floor_index]["mean"] if floor_index is not None else None
     for r in results:
-        print("  %-70s %8.2f ms ± %6.2f  min %8.2f  %5.2fx" % (
-            r["command"][:70], r["mean"] * 1e3, r["stddev"] * 1e3, r["min"] * 1e3, r["mean"] / peer))
+        line = "  %-70s %8.2f ms ± %6.2f  min %8.2f  %5.2fx" % (
+            r["command"][:70], r["mean"] * 1e3, r["stddev"] * 1e3, r["min"] * 1e3, r["mean"] / peer)
+        if floor is not None:
+            line += "  %5.2fx floor" % (r["mean"] / floor)
+        print(line)
 
 
 def peak_kib(words):
@@ -51,7 +56,7 @@ def memory(runs, peer, commands):
 
 def main(argv):
     if argv[1] == "times":
-        times(argv[2])
+        times(argv[2], int(argv[3]) if len(argv) > 3 else None)
     elif argv[1] == "memory":
         runs, peer = int(argv[2]), int(argv[3])
         commands, current = [], None

@@ -4,6 +4,7 @@
 //
 //   tarn_bench_json generate FILE MIB
 //   tarn_bench_json json FILE > /dev/null
+//   tarn_bench_json in-place FILE > /dev/null   (checked and written from its text)
 //   tarn_bench_json csv FILE [FIELD] > /dev/null
 #include <sys/resource.h>
 
@@ -14,6 +15,8 @@
 #include "cli/output.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "json/raw_encode.h"
+#include "json/text_validator.h"
 #include "util/files.h"
 #include "util/writer.h"
 
@@ -47,15 +50,32 @@ void report_memory() {
   std::fprintf(stderr, "max_rss_kib=%ld\n", usage.ru_maxrss);
 }
 
+int in_place(const char* path) {
+  auto text = tarn::read_file(path);
+  if (!text || !tarn::json::valid_text(*text)) {
+    std::fprintf(stderr, "not a JSON document\n");
+    return 1;
+  }
+  tarn::FdWriter out(1);
+  std::string buffer;
+  tarn::json::RawEncoder encoder(buffer, {true, true, true}, &out);
+  encoder.value(tarn::json::RawValue(*text));
+  buffer += '\n';
+  tarn::Error err = encoder.finish();
+  report_memory();
+  return err ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "generate") == 0) return generate(argv[2], std::atol(argv[3]));
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s generate FILE MIB | json FILE | csv FILE [FIELD]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate FILE MIB | json FILE | in-place FILE | csv FILE [FIELD]\n", argv[0]);
     return 2;
   }
   std::string mode = argv[1];
+  if (mode == "in-place") return in_place(argv[2]);
   auto value = tarn::json::parse_file(argv[2]);
   if (!value) {
     std::fprintf(stderr, "%s\n", value.error().message().c_str());

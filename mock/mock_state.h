@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ struct ScriptedResponse {
   std::string path;    // exact request path, without the query
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  // Shared, not copied: a benchmark's answer is 63 MiB, served many times.
+  std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
   std::string content_type = "application/json";
   int times = 1;        // how many requests it answers
   int delay_ms = 0;     // wait before answering

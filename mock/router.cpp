@@ -72,7 +72,8 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
       if (script->body_pieces > 1 || !script->compress || script->gzip) {
         // A slow body: the head at once, then the pieces one by one. (A
         // body of known length given piece by piece is never compressed.)
-        auto body = std::make_shared<std::string>(script->gzip ? gzipped(script->body) : script->body);
+        std::shared_ptr<const std::string> body =
+            script->gzip ? std::make_shared<const std::string>(gzipped(*script->body)) : script->body;
         const std::size_t piece = (body->size() + static_cast<std::size_t>(script->body_pieces) - 1) /
                                   static_cast<std::size_t>(script->body_pieces);
         const int delay = script->piece_delay_ms;
@@ -83,7 +84,7 @@ void Router::dispatch(MockState& state, const httplib::Request& req, httplib::Re
                                    return sink.write(body->data() + offset, n);
                                  });
       } else {
-        res.set_content(script->body, script->content_type);
+        res.set_content(*script->body, script->content_type);
       }
       record(state, req, res);
       return;

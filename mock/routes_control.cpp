@@ -33,7 +33,9 @@ Result<ScriptedResponse> script_from_json(const Value& v) {
     for (const json::Member& m : h->as_object()) s.headers.emplace_back(std::string(m.key()), std::string(m.value.string_or()));
   }
   // A text body is sent as it is; any other value as compact JSON.
-  if (const Value* b = v.find("body")) s.body = b->is_string() ? std::string(b->as_string()) : json::compact(*b);
+  if (const Value* b = v.find("body")) {
+    s.body = std::make_shared<const std::string>(b->is_string() ? std::string(b->as_string()) : json::compact(*b));
+  }
   return s;
 }
 

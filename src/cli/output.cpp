@@ -14,8 +14,6 @@ namespace tarn::cli {
 
 Error write_json(Writer& out, const json::Value& value) { return json::write_document(out, value, {true, false, true}); }
 
-namespace {
-
 // A list index: optional sign, decimal digits, within the list.
 bool parse_index(std::string_view segment, std::size_t size, std::size_t& index) {
   std::string_view digits = segment;
@@ -33,6 +31,8 @@ bool parse_index(std::string_view segment, std::size_t size, std::size_t& index)
   index = static_cast<std::size_t>(n);
   return true;
 }
+
+namespace {
 
 template <class V>
 Result<V*> find_path(V& root, const std::string& path) {
@@ -94,6 +94,8 @@ bool csv_needs_quotes(std::string_view field) {
   return is_unicode_space(first);
 }
 
+}  // namespace
+
 void append_csv_field(std::string& out, std::string_view field) {
   if (!csv_needs_quotes(field)) {
     out += field;
@@ -106,8 +108,6 @@ void append_csv_field(std::string& out, std::string_view field) {
   }
   out += '"';
 }
-
-}  // namespace
 
 namespace {
 

@@ -47,6 +47,12 @@ class ShapedOutput {
   std::vector<std::string_view> columns_;  // CSV only
 };
 
+// A list index as a path segment gives it: optional sign, decimal digits,
+// below `size`.
+bool parse_index(std::string_view segment, std::size_t size, std::size_t& index);
+// One CSV field, quoted when it must be.
+void append_csv_field(std::string& out, std::string_view field);
+
 // Creates a new file (never overwriting), mode 0600, holding `bytes`.
 Error save_output(const std::string& path, std::string_view bytes);
 

@@ -2,7 +2,8 @@
 #include "client/command_error.h"
 #include "client/api_client.h"
 #include "json/encode.h"
-#include "json/parse.h"
+#include "json/raw_encode.h"
+#include "json/text_validator.h"
 #include "util/strings.h"
 
 namespace tarn::client {
@@ -18,51 +19,77 @@ class EventReader {
  public:
   explicit EventReader(Writer& out) : out_(out) {}
 
-  // Feeds body bytes; complete lines are processed at once.
+  // Feeds body bytes; complete lines are processed at once, and the events
+  // they complete leave together, in one write, before this returns.
   Error feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-      std::size_t newline = bytes.find('\n');
-      std::string_view piece = bytes.substr(0, newline);
-      if (line_.size() + piece.size() > kMaxLine) return Error::plain("event stream line longer than 4 MiB");
-      line_.append(piece);
-      if (newline == std::string_view::npos) break;
-      bytes.remove_prefix(newline + 1);
-      if (auto e = take_line()) return e;
-    }
-    return {};
+    Error read = read_lines(bytes);
+    Error written = flush();
+    return read ? read : written;
   }
 
   // The body ended: a last line without its line feed, then the pending event.
   Error finish() {
-    if (!line_.empty()) {
-      if (auto e = take_line()) return e;
-    }
-    return dispatch();
+    Error read = line_.empty() ? Error() : take_line(line_);
+    line_.clear();
+    if (!read) read = dispatch();
+    Error written = flush();
+    return read ? read : written;
   }
 
   const std::string& last_id() const { return last_id_; }
 
  private:
-  Error take_line() {
-    std::string line = std::move(line_);
-    line_.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A line whole within `bytes` is read where it lies; only a line split
+  // between chunks is gathered in `line_`.
+  Error read_lines(std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t newline = bytes.find('\n');
+      std::string_view piece = bytes.substr(0, newline);
+      if (line_.size() + piece.size() > kMaxLine) return Error::plain("event stream line longer than 4 MiB");
+      if (newline == std::string_view::npos) {
+        line_.append(piece);
+        break;
+      }
+      bytes.remove_prefix(newline + 1);
+      Error e;
+      if (line_.empty()) {
+        e = take_line(piece);
+      } else {
+        line_.append(piece);
+        e = take_line(line_);
+        line_.clear();
+      }
+      if (e) return e;
+    }
+    return {};
+  }
+
+  // Events already decoded leave even when a later line fails.
+  Error flush() {
+    if (ready_.empty()) return {};
+    Error e = out_.write(ready_);
+    ready_.clear();
+    return e;
+  }
+
+  Error take_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) return dispatch();
     if (line[0] == ':') return {};  // a comment
     std::string_view field = line;
     std::string_view value;
-    if (std::size_t colon = line.find(':'); colon != std::string::npos) {
-      field = std::string_view(line).substr(0, colon);
-      value = std::string_view(line).substr(colon + 1);
+    if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      field = line.substr(0, colon);
+      value = line.substr(colon + 1);
       if (!value.empty() && value[0] == ' ') value.remove_prefix(1);
     }
     if (field == "data") {
       data_.append(value);
       data_ += '\n';
     } else if (field == "event") {
-      type_ = std::string(value);
+      type_.assign(value);
     } else if (field == "id") {
-      last_id_ = std::string(value);
+      last_id_.assign(value);
     }
     return {};
   }
@@ -73,21 +100,30 @@ class EventReader {
       return {};
     }
     data_.pop_back();  // the line feed after the last data line
-    json::Value data;
-    if (auto decoded = json::parse(data_)) {
-      data = std::move(*decoded);
+    // The line a record {contract, data, event, id} encodes to, written
+    // straight from the data's text: JSON data as it decodes, anything
+    // else as a string.
+    ready_ += "{\"contract\":";
+    json::append_string(ready_, kEventsContract, true);
+    ready_ += ",\"data\":";
+    if (json::valid_text(data_)) {
+      json::RawEncoder(ready_, {false, true, false}).value(json::RawValue(data_));
     } else {
-      data = json::Value(data_);
+      json::append_string(ready_, data_, true);
     }
     data_.clear();
-    json::Object line = json::Object::record(
-        {{"contract", kEventsContract}, {"data", std::move(data)}, {"event", type_}, {"id", last_id_}});
+    ready_ += ",\"event\":";
+    json::append_string(ready_, type_, true);
     type_.clear();
-    return out_.write(json::compact_html_line(line));
+    ready_ += ",\"id\":";
+    json::append_string(ready_, last_id_, true);
+    ready_ += "}\n";
+    return {};
   }
 
   Writer& out_;
   std::string line_;
+  std::string ready_;  // events decoded from the current chunk, not yet written
   std::string data_;
   std::string type_;
   std::string last_id_;

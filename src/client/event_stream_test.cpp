@@ -51,6 +51,33 @@ TEST(EventStream, EventsAsJsonLines) {
   EXPECT_EQ(sent.timeout, Duration::zero());
 }
 
+// Remembers each write on its own.
+class WriteLog final : public Writer {
+ public:
+  Error write(std::string_view bytes) override {
+    writes.emplace_back(bytes);
+    return {};
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(EventStream, TheEventsOfOneChunkLeaveInOneWrite) {
+  TestClient t;
+  t.transport.on("GET", t.url("/api/s"),
+                 events({"data: 1\n\ndata: 2\n\ndata: 3",  // the third event is not complete yet
+                         "\n\n",                           // it leaves with this chunk
+                         ": only a comment\n",             // nothing to write
+                         "data: 4\n\ndata: " + std::string(4 * 1024 * 1024, 'x') + "\n"}));
+  WriteLog out;
+  Error e = t.client.stream(Context::background(), get("/api/s"), out);
+  // The event before the failing line in the same chunk is still written.
+  EXPECT_EQ(e.message(), "event stream line longer than 4 MiB");
+  auto line = [](int n) {
+    return "{\"contract\":\"tarn.events.v1\",\"data\":" + std::to_string(n) + ",\"event\":\"\",\"id\":\"\"}\n";
+  };
+  EXPECT_EQ(out.writes, (std::vector<std::string>{line(1) + line(2), line(3), line(4)}));
+}
+
 TEST(EventStream, ACutGetEndsWithTheEndLine) {
   TestClient t;
   ContextPtr ctx = Context::with_cancel(Context::background());

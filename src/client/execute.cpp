@@ -7,6 +7,8 @@
 #include "client/api_client.h"
 #include "client/stream_output.h"
 #include "json/encode.h"
+#include "json/text_validator.h"
+#include "util/huge_pages.h"
 #include "util/strings.h"
 #include "util/url.h"
 #include "util/url_reference.h"
@@ -51,6 +53,8 @@ class ExecuteSink final : public ResponseSink {
       return false;  // over the limit: nothing more is read
     }
     body_.append(chunk);
+    // Checked while the piece is fresh in the cache, not in a second pass.
+    validator_.feed(chunk);
     return true;
   }
 
@@ -58,6 +62,7 @@ class ExecuteSink final : public ResponseSink {
   const Error& error() const { return error_; }
   bool too_large() const { return body_.size() > kExecuteBodyLimit; }
   std::string& body() { return body_; }
+  bool body_is_json() { return validator_.finish(); }
   OutputFile& file() { return *file_; }
   // Removes a partly written file.
   void discard() {
@@ -72,11 +77,16 @@ class ExecuteSink final : public ResponseSink {
     auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), announced);
     if (ec != std::errc() || end != length.data() + length.size()) return;
     body_.reserve(std::min(announced, kExecuteBodyLimit + 1));
+    if (body_.capacity() >= kHugePagesFrom) prefer_huge_pages(body_.data(), body_.capacity());
   }
+
+  // Below this a body's page faults cost little.
+  static constexpr std::size_t kHugePagesFrom = 8 << 20;
 
   const std::string& output_path_;
   std::unique_ptr<OutputFile> file_;
   std::string body_;
+  json::TextValidator validator_;
   Error error_;
 };
 
@@ -166,7 +176,10 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
       if (!document) return document.error();
       return ExecuteResponse{std::move(*document), head->headers, std::nullopt};
     }
-    if (head->ok()) return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt};
+    if (head->ok()) {
+      const bool json = sink.body_is_json();
+      return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt, json};
+    }
     if (read && status == 401 && attempt == 0 && env_token().empty()) {
       token = access_token(ctx, true);
       if (!token) return token.error();

@@ -39,6 +39,9 @@ struct ExecuteResponse {
   std::string body;  // empty when the body went to a file
   Headers headers;
   std::optional<SavedFile> saved;  // set when the body went to a file
+  // Whether the body is one JSON document, when that was checked as the
+  // body arrived.
+  std::optional<bool> json_valid;
 };
 
 }  // namespace tarn::client

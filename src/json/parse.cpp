@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "json/syntax.h"
+#include "json/text_scan.h"
 #include "util/files.h"
 #include "util/utf8.h"
 
@@ -218,48 +219,14 @@ class Reader {
       while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
       if (p_ == digits) return false;
     }
-    const char* digits_begin = start + (*start == '-' ? 1 : 0);
-    if (p_ - digits_begin <= 15 && std::all_of(digits_begin, p_, [](char c) { return c >= '0' && c <= '9'; })) {
-      // A whole number of up to 15 digits is exact in a double.
-      long long whole = 0;
-      for (const char* c = digits_begin; c < p_; ++c) whole = whole * 10 + (*c - '0');
-      double d = static_cast<double>(whole);
-      out = Value(*start == '-' ? -d : d);
-      return true;
-    }
+    const std::string_view token(start, static_cast<std::size_t>(p_ - start));
     double d = 0;
-    auto [ptr, ec] = std::from_chars(start, p_, d);
-    if (ec == std::errc::result_out_of_range) {
-      // Tiny magnitudes round to zero; huge ones do not fit.
-      d = std::strtod(std::string(start, p_).c_str(), nullptr);
-      if (std::isinf(d)) {
-        out_of_range_ = std::string_view(start, static_cast<std::size_t>(p_ - start));
-        return false;
-      }
-      d = start[0] == '-' ? -0.0 : 0.0;
-    } else if (ec != std::errc() || ptr != p_) {
+    if (!number_value(token, d)) {
+      out_of_range_ = token;
       return false;
     }
     out = Value(d);
     return true;
-  }
-
-  static int hex4(const char* p) {
-    int v = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = p[i];
-      v <<= 4;
-      if (c >= '0' && c <= '9') {
-        v |= c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        v |= c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        v |= c - 'A' + 10;
-      } else {
-        return -1;
-      }
-    }
-    return v;
   }
 
   // The common case: a quoted text of printable ASCII without escapes,
@@ -279,74 +246,8 @@ class Reader {
     return false;
   }
 
-  // Reads a quoted text into `out`, decoding escapes. Invalid UTF-8 and
-  // unpaired surrogates become U+FFFD.
-  bool string(std::string& out) {
-    out.clear();
-    ++p_;  // opening quote
-    while (true) {
-      const char* run = p_;
-      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-             static_cast<unsigned char>(*p_) < 0x80) {
-        ++p_;
-      }
-      out.append(run, static_cast<std::size_t>(p_ - run));
-      if (p_ == end_) return false;
-      auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        ++p_;
-        return true;
-      }
-      if (c < 0x20) return false;
-      if (c >= 0x80) {
-        std::size_t n = utf8::sequence_length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
-        if (n == 0) {
-          out += "\xef\xbf\xbd";
-          ++p_;
-        } else {
-          out.append(p_, n);
-          p_ += n;
-        }
-        continue;
-      }
-      // An escape.
-      if (end_ - p_ < 2) return false;
-      char e = p_[1];
-      p_ += 2;
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          if (end_ - p_ < 4) return false;
-          int cp = hex4(p_);
-          if (cp < 0) return false;
-          p_ += 4;
-          char32_t rune = static_cast<char32_t>(cp);
-          if (cp >= 0xd800 && cp < 0xdc00) {
-            // A high surrogate pairs only with an escaped low one.
-            int low = end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u' ? hex4(p_ + 2) : -1;
-            if (low >= 0xdc00 && low < 0xe000) {
-              rune = 0x10000 + ((static_cast<char32_t>(cp) - 0xd800) << 10) + (static_cast<char32_t>(low) - 0xdc00);
-              p_ += 6;
-            } else {
-              rune = 0xfffd;
-            }
-          } else if (cp >= 0xdc00 && cp < 0xe000) {
-            rune = 0xfffd;
-          }
-          utf8::append(out, rune);
-          break;
-        }
-        default: return false;
-      }
-    }
-  }
+  // Reads a quoted text into `out`, decoding escapes.
+  bool string(std::string& out) { return decode_string(p_, end_, out); }
 
   void report_progress() {
     if (consumed_ && p_ - reported_ >= kProgressStep) {

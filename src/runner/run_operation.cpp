@@ -8,13 +8,17 @@
 
 #include "client/command_error.h"
 #include "cli/output.h"
+#include "cli/raw_output.h"
 #include "runner/redact_input.h"
 #include "client/multipart_upload.h"
 #include "runner/catalog_prefix.h"
 #include "runner/operation_path.h"
 #include "util/quote.h"
 #include "json/encode.h"
+#include "json/document_writer.h"
 #include "json/parse.h"
+#include "json/raw_text.h"
+#include "json/text_validator.h"
 #include "util/new_file_writer.h"
 
 namespace tarn::runner {
@@ -70,6 +74,43 @@ json::Value success_envelope(const cli::App& app, const catalog::Operation& op, 
   envelope.set("data", std::move(data));
   envelope.set("provenance", std::move(provenance));
   return envelope;
+}
+
+// Stands for the answer in the envelope until the answer's text takes its
+// place; a control character, so that no other text encodes alike.
+constexpr std::string_view kDataSlot = "\x01tarn:answer\x01";
+
+// A JSON answer is shaped from its own text (cli/raw_output.h) unless the
+// caller takes documents as values or several fields make a new object.
+bool shaped_in_place(const cli::App& app, const runner::Invocation& inv) {
+  return dynamic_cast<json::DocumentWriter*>(&app.out) == nullptr && inv.fields.find(',') == std::string::npos;
+}
+
+Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
+                     const client::ExecuteResponse& response) {
+  const bool valid = response.json_valid ? *response.json_valid : json::valid_text(response.body);
+  if (!valid) {
+    // The text is kept whole: an answer that is not JSON is saved as it came.
+    if (!inv.output.empty()) return cli::save_output(inv.output, response.body);
+    return command_error("output_required",
+                         "This operation returns a file or stream; pass --output <path> to save it.");
+  }
+  json::RawValue data(response.body);
+  if (!inv.fields.empty()) {
+    auto selected = cli::select_raw(data, inv.fields);
+    if (!selected) return selected.error();
+    data = *selected;
+  }
+  // Every check of the format runs before the first byte is written.
+  auto shaped = cli::RawShapedOutput::check(inv.format, data);
+  if (!shaped) return shaped.error();
+  json::Value document;
+  if (inv.format != "csv" && inv.format != "ndjson") {
+    document = success_envelope(app, op, first_value(inv.query, "product"), json::Value(kDataSlot), response.headers);
+  }
+  auto write = [&](Writer& out) { return shaped->write(out, document, kDataSlot); };
+  if (!inv.output.empty()) return write_new_file(inv.output, write);
+  return write(app.out);
 }
 
 // Output files are always new. Refusing an existing one before the request
@@ -156,6 +197,8 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
                                              {"output", response.saved->path},
                                              {"sha256", response.saved->sha256}});
   }
+
+  if (!response.body.empty() && shaped_in_place(app, inv)) return write_in_place(app, operation, inv, response);
 
   json::Value data;
   if (response.body.empty()) {

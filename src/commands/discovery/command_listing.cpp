@@ -22,11 +22,14 @@ bool listed(const ListingOptions& options, std::string_view prefix, std::string_
 
 // Appends an indented document nested `pad` deeper: JSON texts hold no raw
 // line breaks, so every line break is one of the layout's.
+// Whole lines at a time: the listing is about 80 KB.
 void append_nested(std::string& out, std::string_view text, std::string_view pad) {
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out += pad;
+  for (std::size_t newline; (newline = text.find('\n')) != std::string_view::npos;) {
+    out.append(text.data(), newline + 1);
+    out += pad;
+    text.remove_prefix(newline + 1);
   }
+  out += text;
 }
 
 std::string unterminated_indented(const json::Value& v) { return json::encode(v, {true, false, false}); }
@@ -67,11 +70,23 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   const std::string prefix = replace_all(options.prefix, " ", ".");
   // The catalog's entries come pre-encoded, so the document is laid out here
   // exactly as the encoder lays out an indented object: keys in sorted order,
-  // two blanks per level, one element per line, "[]" for an empty list.
-  std::string operations;
+  // two blanks per level, one element per line, "[]" for an empty list. It
+  // is built in one string, room made once: every fresh page of a copy
+  // costs a page fault, and they are most of what this command takes.
+  json::Array flags;
+  for (const char* flag : kCommonFlags) flags.emplace_back(flag);
+  std::size_t room = 1024;
+  for (const OperationTexts& op : operation_texts()) room += (options.full ? op.record : op.summary).size();
+  std::string out;
+  out.reserve(room + room / 4);
+  out += "{\n  \"common_flags\": ";
+  append_nested(out, unterminated_indented(flags), "  ");
+  out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": [";
+  bool first = true;
   auto add = [&](std::string_view text) {
-    operations += operations.empty() ? "\n    " : ",\n    ";
-    append_nested(operations, text, "    ");
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    append_nested(out, text, "    ");
   };
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
     if (listed(options, prefix, row->id, row->effect)) add(unterminated_indented(row->to_json()));
@@ -79,13 +94,7 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   for (const OperationTexts& op : operation_texts()) {
     if (listed(options, prefix, op.id, op.effect)) add(options.full ? op.record : op.summary);
   }
-
-  json::Array flags;
-  for (const char* flag : kCommonFlags) flags.emplace_back(flag);
-  std::string out = "{\n  \"common_flags\": ";
-  append_nested(out, unterminated_indented(flags), "  ");
-  out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": ";
-  out += operations.empty() ? "[]" : "[" + operations + "\n  ]";
+  out += first ? "]" : "\n  ]";
   out += ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
   return out;
 }

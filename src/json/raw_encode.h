@@ -1,0 +1,67 @@
+// Writing a valid JSON text exactly as the encoder (encode.h) writes the
+// value it decodes to: keys sorted and the last of repeated keys kept,
+// numbers in their shortest form, strings escaped alike. The text is read
+// in place, so a large answer is written without a decoded tree.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/encode.h"
+#include "json/raw_text.h"
+#include "util/error.h"
+#include "util/writer.h"
+
+namespace tarn::json {
+
+class RawEncoder {
+ public:
+  // Appends to `out`; with a writer, `out` is handed to it whenever it
+  // grows past a chunk, and emptied.
+  RawEncoder(std::string& out, EncodeOptions options, Writer* writer = nullptr);
+  RawEncoder(const RawEncoder&) = delete;
+  RawEncoder& operator=(const RawEncoder&) = delete;
+
+  // Writes `value` as if it stood `depth` levels deep in an indented
+  // document (the layout of its inner lines; the first line is not indented).
+  void value(const RawValue& value, int depth = 0);
+  // Hands what is left to the writer; the first failed write's error.
+  Error finish();
+  // Hands `out` to the writer when it holds a chunk or more.
+  void flush_when_full();
+
+ private:
+  struct Member {
+    std::string_view key;  // decoded
+    const char* quoted;    // the key's quoted text when it is written as it is, else null
+    const char* value;
+  };
+  struct Open {
+    bool object;
+    std::size_t next;   // the index of the next element or member
+    std::size_t base;   // objects: where the members begin in members_
+    std::size_t count;  // objects: how many
+    std::size_t keys;   // objects: decoded keys held before this one's
+    const char* at;     // lists: the next element; objects: the close
+  };
+
+  std::size_t open_object(const char* p, const char*& close);
+  void string(const char* p);
+  void number(const char* p);
+  void separator(bool first, int depth);
+  void newline(int depth);
+
+  std::string& out_;
+  EncodeOptions options_;
+  Writer* writer_;
+  Error error_;
+  const char* end_ = nullptr;    // the end of the value being written
+  const char* after_ = nullptr;  // where the value just written ends
+  std::vector<Member> members_;
+  std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
+  std::string scratch_;
+};
+
+}  // namespace tarn::json

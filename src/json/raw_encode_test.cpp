@@ -1,0 +1,87 @@
+#include "json/raw_encode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/parse.h"
+
+namespace tarn::json {
+namespace {
+
+// Texts whose decoded values the encoder writes differently from the text:
+// unsorted and repeated keys, numbers spelt many ways, escapes, invalid
+// UTF-8, line separators, HTML characters, empty and nested containers.
+const char* const kTexts[] = {
+    R"({"b":1,"a":2,"c":{"z":[],"y":{}},"a":3})",
+    R"([1,1.0,-0,-0.0,1e2,1E+21,1e-7,0.1,123456789012345678,12345678901234567890,1e-400,-2.50])",
+    R"([0.1234,-0.000001,0.0000001,123.456,1.10,99999999999999.9,9999999999999.99,0.30000000000000004,-7.5])",
+    R"(["<b>&amp;</b>","\u003c","\/","\ud83c\udfae","\ud83c","\udc00x","\u2028\u2029","\"\\\b\f\n\r\t","\u0001"])",
+    "[\"caf\xc3\xa9\",\"\xff\xfe\",\"\xe2\x80\xa8\",\"\xf0\x9f\x8e\xae\"]",
+    R"({"\u0062":1,"b":2,"a\u0000":3,"a":4,"é":5,"e":6,"é":7})",
+    R"( { "rows" : [ { "k" : [ 1 , { } , [ ] , "x" ] } , null , true , false ] } )",
+    R"("just a string")", "42", "null", "[]", "{}", R"([[[[["deep"]]]]])",
+};
+
+TEST(RawEncoder, WritesWhatTheEncoderWritesOfTheDecodedValue) {
+  const EncodeOptions layouts[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, false}};
+  for (const char* text : kTexts) {
+    const Value decoded = parse(text).value();
+    for (const EncodeOptions& options : layouts) {
+      std::string written;
+      RawEncoder raw(written, options);
+      raw.value(RawValue(text));
+      EXPECT_EQ(written, encode(decoded, options)) << text;
+    }
+  }
+}
+
+TEST(RawEncoder, NestedLayoutMatchesAMemberOfADocument) {
+  for (const char* text : kTexts) {
+    std::string expected = encode(Object{{"a", 1}, {"data", parse(text).value()}}, {true, true, false});
+    std::string written = "{\n  \"a\": 1,\n  \"data\": ";
+    RawEncoder raw(written, {true, true, false});
+    raw.value(RawValue(text), 1);
+    written += "\n}";
+    EXPECT_EQ(written, expected) << text;
+  }
+}
+
+// Hands each chunk to the writer as one piece.
+class Pieces final : public Writer {
+ public:
+  Error write(std::string_view bytes) override {
+    text += bytes;
+    ++writes;
+    return {};
+  }
+  std::string text;
+  int writes = 0;
+};
+
+TEST(RawEncoder, LargeValuesLeaveInChunks) {
+  std::string text = "[";
+  for (int i = 0; i < 100000; ++i) text += (i > 0 ? ",{\"b\":" : "{\"b\":") + std::to_string(i) + ",\"a\":\"x\"}";
+  text += "]";
+  Pieces out;
+  std::string buffer;
+  RawEncoder raw(buffer, {true, true, true}, &out);
+  raw.value(RawValue(text));
+  ASSERT_FALSE(raw.finish());
+  EXPECT_EQ(out.text, encode(parse(text).value(), {true, true, false}));
+  EXPECT_GT(out.writes, 4);
+}
+
+TEST(RawValue, FindsMembersAndElementsAsDecodingDoes) {
+  const RawValue doc(R"( {"a":[10,"x",{"k":1}],"a\u0062":true,"a":[20,30]} )");
+  EXPECT_EQ(doc.text().front(), '{');
+  EXPECT_EQ(doc.find("a")->text(), "[20,30]");  // the last of repeated keys
+  EXPECT_EQ(doc.find("ab")->text(), "true");
+  EXPECT_FALSE(doc.find("b"));
+  EXPECT_EQ(doc.find("a")->size(), 2u);
+  EXPECT_EQ(doc.find("a")->at(1)->text(), "30");
+  EXPECT_FALSE(doc.find("a")->at(2));
+}
+
+}  // namespace
+}  // namespace tarn::json

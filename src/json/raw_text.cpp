@@ -1,0 +1,153 @@
+#include "json/raw_text.h"
+
+#include <cstring>
+
+#include "json/text_scan.h"
+
+namespace tarn::json {
+
+namespace {
+
+bool is_space_byte(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The closing quote of the string whose opening quote is at `p`.
+const char* string_close(const char* p, const char* end) {
+  const char* q = p + 1;
+  while (true) {
+    q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
+    // An odd run of backslashes before the quote escapes it.
+    const char* b = q;
+    while (b[-1] == '\\') --b;
+    if ((q - b) % 2 == 0) return q;
+    ++q;
+  }
+}
+
+// Bytes that matter when skipping a container: quotes and brackets.
+struct Structure {
+  bool stop[256];
+  constexpr Structure() : stop() {
+    for (char c : {'"', '[', ']', '{', '}'}) stop[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr Structure kStructure;
+
+}  // namespace
+
+const char* skip_space(const char* p, const char* end) {
+  while (p < end && is_space_byte(*p)) ++p;
+  return p;
+}
+
+const char* skip_value(const char* p, const char* end) {
+  switch (*p) {
+    case '"': return string_close(p, end) + 1;
+    case '[':
+    case '{': {
+      std::size_t depth = 0;
+      while (true) {
+        while (!kStructure.stop[static_cast<unsigned char>(*p)]) ++p;
+        switch (*p) {
+          case '"': p = string_close(p, end) + 1; continue;
+          case '[':
+          case '{': ++depth; break;
+          default:
+            if (--depth == 0) return p + 1;
+        }
+        ++p;
+      }
+    }
+    case 't':
+    case 'n': return p + 4;
+    case 'f': return p + 5;
+    default:
+      while (p < end && (*p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))) {
+        ++p;
+      }
+      return p;
+  }
+}
+
+std::string_view string_at(const char* p, const char* end, std::string& scratch) {
+  const char* close = string_close(p, end);
+  bool plain = true;
+  for (const char* q = p + 1; q < close; ++q) {
+    if (*q == '\\' || static_cast<unsigned char>(*q) >= 0x80) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
+  decode_string(p, end, scratch);
+  return scratch;
+}
+
+RawValue::RawValue(std::string_view text) {
+  const char* end = text.data() + text.size();
+  const char* begin = skip_space(text.data(), end);
+  text_ = std::string_view(begin, static_cast<std::size_t>(skip_value(begin, end) - begin));
+}
+
+Value::Kind RawValue::kind() const {
+  switch (text_[0]) {
+    case '"': return Value::Kind::string;
+    case '[': return Value::Kind::array;
+    case '{': return Value::Kind::object;
+    case 't':
+    case 'f': return Value::Kind::boolean;
+    case 'n': return Value::Kind::null;
+    default: return Value::Kind::number;
+  }
+}
+
+std::optional<RawValue> RawValue::find(std::string_view key) const {
+  std::optional<RawValue> found;
+  std::string scratch;
+  for (RawItems items(*this); items.next();) {
+    if (items.key(scratch) == key) found = items.value();
+  }
+  return found;
+}
+
+std::size_t RawValue::size() const {
+  std::size_t n = 0;
+  for (RawItems items(*this); items.next();) ++n;
+  return n;
+}
+
+std::optional<RawValue> RawValue::at(std::size_t index) const {
+  for (RawItems items(*this); items.next(); --index) {
+    if (index == 0) return items.value();
+  }
+  return std::nullopt;
+}
+
+void RawValue::decode_string(std::string& out) const {
+  const char* p = text_.data();
+  json::decode_string(p, text_.data() + text_.size(), out);
+}
+
+RawItems::RawItems(const RawValue& container)
+    : p_(container.text_.data() + 1),
+      end_(container.text_.data() + container.text_.size() - 1),
+      object_(container.text_[0] == '{') {}
+
+bool RawItems::next() {
+  const char* p = skip_space(p_, end_);
+  if (p < end_ && *p == ',') p = skip_space(p + 1, end_);
+  if (p >= end_) return false;
+  if (object_) {
+    key_ = p;
+    key_end_ = string_close(p, end_) + 1;
+    p = skip_space(key_end_, end_);
+    p = skip_space(p + 1, end_);  // past the colon
+  }
+  value_ = p;
+  value_end_ = skip_value(p, end_ + 1);
+  p_ = value_end_;
+  return true;
+}
+
+std::string_view RawItems::key(std::string& scratch) const { return string_at(key_, key_end_, scratch); }
+
+}  // namespace tarn::json

@@ -1,0 +1,70 @@
+// Reading a valid JSON text in place, without decoding it into Values: a
+// large answer is checked (text_validator.h), narrowed and written out
+// from its own bytes. Every function here expects text that is valid.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace tarn::json {
+
+// One value's text, without surrounding space.
+class RawValue {
+ public:
+  // `text` holds one valid value, with or without surrounding space.
+  explicit RawValue(std::string_view text);
+
+  Value::Kind kind() const;
+  std::string_view text() const { return text_; }
+  bool is_array() const { return kind() == Value::Kind::array; }
+  bool is_object() const { return kind() == Value::Kind::object; }
+  bool is_null() const { return kind() == Value::Kind::null; }
+
+  // The member of an object named `key` (the last one of repeated keys, as
+  // decoding keeps it).
+  std::optional<RawValue> find(std::string_view key) const;
+  // The elements of a list.
+  std::size_t size() const;
+  std::optional<RawValue> at(std::size_t index) const;
+
+  // The decoded text of a string value.
+  void decode_string(std::string& out) const;
+
+ private:
+  RawValue(const char* begin, const char* end) : text_(begin, static_cast<std::size_t>(end - begin)) {}
+  friend class RawItems;
+  std::string_view text_;
+};
+
+// The elements of a list or the members of an object, in text order.
+class RawItems {
+ public:
+  explicit RawItems(const RawValue& container);
+  // Moves to the next item; false after the last.
+  bool next();
+  // The current member's key, decoded (into `scratch` when it must be).
+  std::string_view key(std::string& scratch) const;
+  RawValue value() const { return RawValue(value_, value_end_); }
+
+ private:
+  const char* p_;    // where the next item (or the close) begins
+  const char* end_;  // the container's last byte, its close
+  bool object_;
+  const char* key_ = nullptr;  // the current member's quoted key
+  const char* key_end_ = nullptr;
+  const char* value_ = nullptr;
+  const char* value_end_ = nullptr;
+};
+
+// Where the value beginning at `p` ends.
+const char* skip_value(const char* p, const char* end);
+const char* skip_space(const char* p, const char* end);
+// The quoted text beginning at `p` (at its quote), decoded: a view of the
+// text itself when nothing needs decoding, else of `scratch`.
+std::string_view string_at(const char* p, const char* end, std::string& scratch);
+
+}  // namespace tarn::json

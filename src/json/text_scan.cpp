@@ -1,0 +1,154 @@
+#include "json/text_scan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "util/utf8.h"
+
+namespace tarn::json {
+
+namespace {
+
+int hex4(const char* p) {
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    char c = p[i];
+    v <<= 4;
+    if (c >= '0' && c <= '9') {
+      v |= c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      v |= c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      v |= c - 'A' + 10;
+    } else {
+      return -1;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+bool decode_string(const char*& p, const char* end, std::string& out) {
+  out.clear();
+  ++p;  // opening quote
+  while (true) {
+    const char* run = p;
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+           static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+    }
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) return false;
+    auto c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      ++p;
+      return true;
+    }
+    if (c < 0x20) return false;
+    if (c >= 0x80) {
+      std::size_t n = utf8::sequence_length(std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (n == 0) {
+        out += "\xef\xbf\xbd";
+        ++p;
+      } else {
+        out.append(p, n);
+        p += n;
+      }
+      continue;
+    }
+    // An escape.
+    if (end - p < 2) return false;
+    char e = p[1];
+    p += 2;
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        if (end - p < 4) return false;
+        int cp = hex4(p);
+        if (cp < 0) return false;
+        p += 4;
+        char32_t rune = static_cast<char32_t>(cp);
+        if (cp >= 0xd800 && cp < 0xdc00) {
+          // A high surrogate pairs only with an escaped low one.
+          int low = end - p >= 6 && p[0] == '\\' && p[1] == 'u' ? hex4(p + 2) : -1;
+          if (low >= 0xdc00 && low < 0xe000) {
+            rune = 0x10000 + ((static_cast<char32_t>(cp) - 0xd800) << 10) + (static_cast<char32_t>(low) - 0xdc00);
+            p += 6;
+          } else {
+            rune = 0xfffd;
+          }
+        } else if (cp >= 0xdc00 && cp < 0xe000) {
+          rune = 0xfffd;
+        }
+        utf8::append(out, rune);
+        break;
+      }
+      default: return false;
+    }
+  }
+}
+
+bool is_short_integer(std::string_view token) {
+  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+  if (token.empty() || token.size() > 15) return false;
+  for (char c : token) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool is_shortest_decimal(std::string_view token) {
+  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+  const std::size_t point = token.find('.');
+  if (point == std::string_view::npos || point == 0 || point + 1 == token.size() || token.back() == '0') return false;
+  const std::string_view whole = token.substr(0, point);
+  const std::string_view fraction = token.substr(point + 1);
+  for (std::string_view part : {whole, fraction}) {
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+    }
+  }
+  if (whole.size() > 1 && whole[0] == '0') return false;
+  std::size_t significant = whole == "0" ? 0 : whole.size();
+  std::size_t leading_zeros = 0;
+  if (significant == 0) {
+    while (fraction[leading_zeros] == '0') ++leading_zeros;
+    if (leading_zeros > 5) return false;  // below 1e-6
+  }
+  significant += fraction.size() - leading_zeros;
+  return significant <= 15;
+}
+
+bool number_value(std::string_view token, double& out) {
+  const bool negative = !token.empty() && token[0] == '-';
+  if (is_short_integer(token)) {
+    long long whole = 0;
+    for (char c : token.substr(negative ? 1 : 0)) whole = whole * 10 + (c - '0');
+    auto d = static_cast<double>(whole);
+    out = negative ? -d : d;
+    return true;
+  }
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+  if (ec == std::errc::result_out_of_range) {
+    // Tiny magnitudes round to zero; huge ones do not fit.
+    if (std::isinf(std::strtod(std::string(token).c_str(), nullptr))) return false;
+    d = negative ? -0.0 : 0.0;
+  } else if (ec != std::errc() || ptr != token.data() + token.size()) {
+    return false;
+  }
+  out = d;
+  return true;
+}
+
+}  // namespace tarn::json

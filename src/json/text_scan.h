@@ -1,0 +1,31 @@
+// Pieces of reading JSON text shared by the decoder (parse.h) and the
+// readers that work on the text in place (raw_text.h), so that both turn
+// the same text into the same strings and numbers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarn::json {
+
+// Decodes the quoted text whose opening quote is at `p` into `out` and
+// moves `p` past its closing quote; false when it is not a well-formed
+// JSON string. Invalid UTF-8 and unpaired surrogates become U+FFFD.
+bool decode_string(const char*& p, const char* end, std::string& out);
+
+// The double a number token (already matched by the JSON number grammar)
+// reads as. False when it does not fit one (a magnitude past the largest
+// double); tiny magnitudes read as zero of their sign.
+bool number_value(std::string_view token, double& out);
+
+// True when the token is a whole number of up to 15 digits: exact in a
+// double, and written back by the encoder digit for digit.
+bool is_short_integer(std::string_view token);
+
+// True when the token is a decimal fraction the encoder writes back digit
+// for digit: plain notation, up to 15 significant digits (so no shorter
+// text reads as the same double), no trailing zero, magnitude at least
+// 1e-6 (smaller ones are written with an exponent).
+bool is_shortest_decimal(std::string_view token);
+
+}  // namespace tarn::json

@@ -1,0 +1,15 @@
+// Large buffers backed by huge pages where the kernel offers them.
+#pragma once
+
+#include <cstddef>
+
+namespace tarn {
+
+// Asks for 2 MiB pages behind the whole 2 MiB blocks of `data`, before it
+// is first written. A page fault costs 20-30 us on the virtual machines
+// this runs on, so a 63 MiB answer received into fresh 4 KiB pages spends
+// about 0.4 s faulting them in. Only a request: without transparent huge
+// pages ("never"), or when none are free, nothing changes.
+void prefer_huge_pages(void* data, std::size_t size);
+
+}  // namespace tarn
