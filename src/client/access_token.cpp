@@ -26,9 +26,12 @@ bool access_token_valid_for(std::string_view token, std::chrono::seconds margin,
 
 Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
   if (store == nullptr) return Error::plain("not authenticated; run `tarn auth login`: no credential store");
+  if (clock == nullptr) return Error::plain("the service client has no clock");
   auto stored = store->load(host);
   if (!stored) return stored.error().wrap("not authenticated; run `tarn auth login`");
-  if (!force && access_token_valid_for(stored->access_token, kTokenValidityMargin)) return stored->access_token;
+  if (!force && access_token_valid_for(stored->access_token, kTokenValidityMargin, clock->now())) {
+    return stored->access_token;
+  }
 
   if (trim(stored->refresh_token).empty()) {
     if (!force && !trim(stored->access_token).empty()) return stored->access_token;
@@ -54,7 +57,7 @@ Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
     auto again = store->load(host);
     if (!again) return again.error();
     if (again->access_token != stored->access_token &&
-        access_token_valid_for(again->access_token, kTokenValidityMargin)) {
+        access_token_valid_for(again->access_token, kTokenValidityMargin, clock->now())) {
       return again->access_token;
     }
     refresh_token = again->refresh_token;

@@ -63,11 +63,12 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
 Result<TokenResponse> ApiClient::exchange_token_with_retry(const ContextPtr& ctx, const std::string& endpoint,
                                                            const FormFields& form) {
   using std::chrono::milliseconds;
+  if (clock == nullptr) return Error::plain("the service client has no clock");
   const milliseconds waits[] = {milliseconds(250), milliseconds(500)};
   Error last;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) {
-      if (auto err = ctx->sleep_for(waits[attempt - 1])) return err;
+      if (auto err = clock->sleep_for(ctx, waits[attempt - 1])) return err;
     }
     TokenExchange exchange = exchange_token_once(ctx, endpoint, form);
     if (!exchange.error) return std::move(*exchange.response);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -68,14 +67,9 @@ Place this_place() {
 
 // The pid and created lines for the user, then what lets another process
 // judge whether the holder still runs: where it runs and when it started.
-std::string lock_file_content(const Place& place) {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char created[32];
-  std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+std::string lock_file_content(const Place& place, std::chrono::system_clock::time_point now) {
   const pid_t pid = ::getpid();
-  std::string content = "pid=" + std::to_string(pid) + "\ncreated=" + created + "\n";
+  std::string content = "pid=" + std::to_string(pid) + "\ncreated=" + format_utc_seconds(now) + "\n";
   if (!place.known()) return content;
   content += "boot_id=" + place.boot_id + "\npid_namespace=" + place.pid_namespace + "\n";
   if (auto started = process_start_ticks(pid)) content += "start_time=" + std::to_string(*started) + "\n";
@@ -191,8 +185,8 @@ bool take_over(const std::string& dir, const std::string& path, const Place& her
 
 }  // namespace
 
-Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const std::string& host,
-                                     LockTiming timing) {
+Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const Clock& clock,
+                                     const std::string& host, LockTiming timing) {
   auto dir = config::config_directory(env);
   if (!dir) return dir.error();
   if (auto err = ensure_private_directory(*dir)) return err;
@@ -204,7 +198,7 @@ Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& e
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // Names the holder, so that a lock left by a crash can be taken over.
-      (void)write_all(fd, lock_file_content(here), path);
+      (void)write_all(fd, lock_file_content(here, clock.now()), path);
       ::close(fd);
       return SessionLock([path] { ::unlink(path.c_str()); });
     }

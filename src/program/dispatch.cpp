@@ -94,6 +94,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   if (!host) return host.error();
 
   const cli::CommandTable commands = builtin_commands();
+  const Clock& clock = settings.clock != nullptr ? *settings.clock : system_clock();
   // One HTTP client per run; it connects on first use only.
   client::CurlOptions curl_options = client::curl_options_from_environment(env);
   curl_options.progress = settings.progress;
@@ -107,6 +108,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   client.transport = settings.transport != nullptr ? settings.transport : &curl;
   client.store = store;
   client.env = &env;
+  client.clock = &clock;
   client.version = TARN_VERSION;
   client.identity_api_host = settings.identity_api_host;
   client.progress = settings.progress;
@@ -119,7 +121,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
                out,
                err,
                env,
-               settings.clock != nullptr ? *settings.clock : system_clock(),
+               clock,
                settings.default_host,
                settings.opener != nullptr ? settings.opener : &desktop};
   app.commands = commands;

@@ -28,7 +28,7 @@ int entry(int argc, char** argv, const std::string& default_host) {
   FdWriter out(1);
   FdWriter err(2);
   credentials::SecretServiceKeyring keyring(ctx);
-  credentials::SystemCredentialStore store(env, keyring);
+  credentials::SystemCredentialStore store(env, system_clock(), keyring);
   RunSettings settings;
   settings.default_host = default_host;
   settings.identity_api_host = TARN_IDENTITY_API_HOST;

@@ -37,7 +37,7 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   credentials::SecretServiceTiming timing;
   timing.prompts = false;
   credentials::SecretServiceKeyring keyring(ctx, timing);
-  credentials::SystemCredentialStore store(app.env, keyring);
+  credentials::SystemCredentialStore store(app.env, app.clock, keyring);
 
   // Each call is a run of the dispatcher on the host this server selected,
   // with this run's collaborators; no status line, since standard error is

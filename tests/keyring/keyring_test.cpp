@@ -23,6 +23,7 @@
 #include "support/mock_server.h"
 #include "support/child_process.h"
 #include "support/tarn_env.h"
+#include "util/clock.h"
 #include "util/environment.h"
 
 namespace tarn::credentials {
@@ -54,7 +55,7 @@ struct StoreFixture {
   e2e::TempDir dir;
   MapEnvironment env;
   SecretServiceKeyring keyring{Context::background()};
-  SystemCredentialStore store{env, keyring};
+  SystemCredentialStore store{env, system_clock(), keyring};
   StoreFixture() { env.set("TARN_CONFIG_DIR", dir.path()); }
   bool file_exists() const { return std::filesystem::exists(dir.path() + "/credentials.json"); }
 };
