@@ -3,9 +3,9 @@
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,18 +93,30 @@ int on_prompt_completed(sd_bus_message* m, void* userdata, sd_bus_error* /*ret_e
 // the connection that opened it.
 class Connection {
  public:
-  Connection(const ContextPtr& ctx, SecretServiceTiming timing) : ctx_(ctx), timing_(timing) {}
+  Connection(const ContextPtr& ctx, const Environment& env, SecretServiceTiming timing)
+      : ctx_(ctx), env_(env), timing_(timing) {}
 
   Error open() {
+    const std::optional<std::string> address = env_.get("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> runtime_dir = env_.get("XDG_RUNTIME_DIR");
+    const char* address_text = address ? address->c_str() : nullptr;
+    const char* runtime_dir_text = runtime_dir ? runtime_dir->c_str() : nullptr;
     // With no bus to be had, the library would fail at once with this same
     // error; asking it first would cost loading it.
-    if (int absent = absent_session_bus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"))) {
+    if (int absent = absent_session_bus(address_text, runtime_dir_text)) {
       return bus_failure("open the session bus", absent);
     }
+    // The user bus as sd_bus_open_user opens it, but at the address of the
+    // run's environment rather than the process's.
     sd_bus* raw = nullptr;
-    int r = sd_bus_open_user(&raw);
+    int r = sd_bus_new(&raw);
     if (r < 0) return bus_failure("open the session bus", r);
     bus_.reset(raw);
+    r = sd_bus_set_address(raw, session_bus_address(address_text, runtime_dir_text).c_str());
+    if (r >= 0) r = sd_bus_set_bus_client(raw, 1);
+    if (r >= 0) r = sd_bus_set_trusted(raw, 1);
+    if (r >= 0) r = sd_bus_start(raw);
+    if (r < 0) return bus_failure("open the session bus", r);
     sd_bus_set_method_call_timeout(bus_.get(), usec(timing_.call));
     // Wait for authentication and the bus's greeting against our own limit.
     const auto deadline = Context::Clock::now() + timing_.connect;
@@ -352,6 +364,7 @@ class Connection {
   }
 
   ContextPtr ctx_;
+  const Environment& env_;
   SecretServiceTiming timing_;
   BusPtr bus_;
   bool timed_out_ = false;
@@ -386,7 +399,7 @@ Error SecretServiceKeyring::not_asked_again() const {
 
 Result<std::string> SecretServiceKeyring::get(const std::string& service, const std::string& account) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   auto result = read_secret(bus, service, account);
   if (!result) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return result;
@@ -394,7 +407,7 @@ Result<std::string> SecretServiceKeyring::get(const std::string& service, const 
 
 Error SecretServiceKeyring::set(const std::string& service, const std::string& account, const std::string& secret) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   Error err = write_secret(bus, service, account, secret);
   if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;
@@ -402,7 +415,7 @@ Error SecretServiceKeyring::set(const std::string& service, const std::string& a
 
 Error SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   Error err = delete_secrets(bus, service, account);
   if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;

@@ -27,7 +27,7 @@ int entry(int argc, char** argv, const std::string& default_host) {
   SystemEnvironment env;
   FdWriter out(1);
   FdWriter err(2);
-  credentials::SecretServiceKeyring keyring(ctx);
+  credentials::SecretServiceKeyring keyring(ctx, env);
   credentials::SystemCredentialStore store(env, system_clock(), keyring);
   RunSettings settings;
   settings.default_host = default_host;

@@ -36,7 +36,7 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   // Nobody watches the keyring for an agent host: never wait on a prompt.
   credentials::SecretServiceTiming timing;
   timing.prompts = false;
-  credentials::SecretServiceKeyring keyring(ctx, timing);
+  credentials::SecretServiceKeyring keyring(ctx, app.env, timing);
   credentials::SystemCredentialStore store(app.env, app.clock, keyring);
 
   // Each call is a run of the dispatcher on the host this server selected,
