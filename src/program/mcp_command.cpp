@@ -47,6 +47,7 @@ Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::strin
   settings.identity_api_host = app.client->identity_api_host;
   settings.clock = &app.clock;
   settings.opener = app.opener;
+  settings.open_chart_engine = app.open_chart_engine;
   const std::string host = app.host;
   // A transport of its own for each call in flight, so that a slow read or
   // a waiting job holds up no other call; connections are kept for the next.
