@@ -4,6 +4,7 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::client {
 
@@ -27,7 +28,7 @@ class EventReader {
       line_.append(piece);
       if (newline == std::string_view::npos) break;
       bytes.remove_prefix(newline + 1);
-      if (auto e = take_line()) return e;
+      TRY(take_line());
     }
     return {};
   }
@@ -35,7 +36,7 @@ class EventReader {
   // The body ended: a last line without its line feed, then the pending event.
   Error finish() {
     if (!line_.empty()) {
-      if (auto e = take_line()) return e;
+      TRY(take_line());
     }
     return dispatch();
   }
@@ -142,9 +143,8 @@ class EventStreamSink final : public ResponseSink {
 }  // namespace
 
 Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out) {
-  auto token = access_token(ctx, false);
-  if (!token) return token.error();
-  HttpRequest http = operation_request(request, *token, "text/event-stream");
+  TRY_ASSIGN(auto token, access_token(ctx, false));
+  HttpRequest http = operation_request(request, token, "text/event-stream");
   http.show_progress = false;
 
   EventStreamSink sink(out);

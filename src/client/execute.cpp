@@ -8,6 +8,7 @@
 #include "client/stream_output.h"
 #include "json/encode.h"
 #include "util/strings.h"
+#include "util/try.h"
 #include "util/url.h"
 #include "util/url_reference.h"
 
@@ -126,11 +127,10 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
   if (!starts_with(request.path, "/api/") || request.path.find("://") != std::string::npos) {
     return Error::plain("invalid Tarn API path");
   }
-  auto token = access_token(ctx, false);
-  if (!token) return token.error();
+  TRY_ASSIGN(auto token, access_token(ctx, false));
   const bool read = request.method == "GET";
   for (int attempt = 0; attempt < 2; ++attempt) {
-    HttpRequest http = operation_request(request, *token, "application/json");
+    HttpRequest http = operation_request(request, token, "application/json");
     // A download saved to a file is bounded by what the service sends, not
     // by what that expands to.
     http.accept_compressed = output_path.empty();
@@ -149,11 +149,10 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
       return sink.error();
     }
     if (sink.saving()) {
-      auto digest = sink.file().finish();
-      if (!digest) return digest.error();
+      TRY_ASSIGN(auto digest, sink.file().finish());
       ExecuteResponse saved;
       saved.headers = head->headers;
-      saved.saved = SavedFile{output_path, std::move(*digest)};
+      saved.saved = SavedFile{output_path, std::move(digest)};
       return saved;
     }
     if (sink.too_large()) {
@@ -162,14 +161,12 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     const int status = head->status;
     const std::string location = head->headers.get("Location");
     if (read && status >= 300 && status <= 399 && !location.empty()) {
-      auto document = handoff(http.url, location);
-      if (!document) return document.error();
-      return ExecuteResponse{std::move(*document), head->headers, std::nullopt};
+      TRY_ASSIGN(auto document, handoff(http.url, location));
+      return ExecuteResponse{std::move(document), head->headers, std::nullopt};
     }
     if (head->ok()) return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt};
     if (read && status == 401 && attempt == 0 && env_token().empty()) {
-      token = access_token(ctx, true);
-      if (!token) return token.error();
+      TRY_ASSIGN(token, access_token(ctx, true));
       continue;
     }
     CommandError failure = api_error(status, sink.body(), head->headers);

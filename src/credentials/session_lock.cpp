@@ -15,6 +15,7 @@
 #include "util/files.h"
 #include "util/process_start.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::credentials {
 
@@ -187,10 +188,9 @@ bool take_over(const std::string& dir, const std::string& path, const Place& her
 
 Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const Clock& clock,
                                      const std::string& host, LockTiming timing) {
-  auto dir = config::config_directory(env);
-  if (!dir) return dir.error();
-  if (auto err = ensure_private_directory(*dir)) return err;
-  std::string path = join_path(*dir, lock_file_name(host));
+  TRY_ASSIGN(auto dir, config::config_directory(env));
+  TRY(ensure_private_directory(dir));
+  std::string path = join_path(dir, lock_file_name(host));
   const Place here = this_place();
 
   const auto deadline = Context::Clock::now() + timing.limit;
@@ -203,14 +203,14 @@ Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& e
       return SessionLock([path] { ::unlink(path.c_str()); });
     }
     if (errno != EEXIST) return Error::system("open", path, errno);
-    if (take_over(*dir, path, here)) continue;
+    if (take_over(dir, path, here)) continue;
     auto now = Context::Clock::now();
     if (now >= deadline) {
       return Error::plain("another Tarn process holds the session lock at " + path +
                           "; if it has stopped, remove that lock file");
     }
     auto wait = std::min<Context::Clock::duration>(timing.tick, deadline - now);
-    if (auto err = ctx->sleep_for(wait)) return err;
+    TRY(ctx->sleep_for(wait));
   }
 }
 
