@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "client/api_client.h"
+#include "client/failure_classes.h"
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/strings.h"
@@ -55,7 +56,7 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
   if (response->head.ok() && !trim(tokens.access_token).empty()) return result;
   std::string reason = first_non_empty({tokens.error_description, tokens.error});
   if (reason.empty()) reason = response->head.status_line();
-  result.retryable = status == 429 || status >= 500;
+  result.retryable = retryable_status(status);
   result.error = Error::plain("authentication failed: " + reason);
   return result;
 }
