@@ -54,7 +54,7 @@ TEST(DataEnvelopeTest, RangeKeysByCommand) {
   EXPECT_EQ(range_of("data status", "").second, "tarn context");
 }
 
-struct Case {
+struct DataCommandCase {
   const char* name;
   Runner run;
   std::vector<std::string> words;
@@ -66,7 +66,7 @@ struct Case {
 const char* const kNoProject = "project is required; pass --project or run `tarn projects use <slug>`";
 
 TEST(DataCommandsTest, RequestsAndRefusals) {
-  const Case cases[] = {
+  const DataCommandCase cases[] = {
       {"history", run_wishlists, {"history"}, true,
        {"/api/wishlists?end_date=2025-03-12&granularity=day&group_by=source&product=my-game&start_date=2025-03-06"}, ""},
       {"history options", run_wishlists,
@@ -137,7 +137,7 @@ TEST(DataCommandsTest, RequestsAndRefusals) {
        "unexpected arguments: extra words"},
       {"reddit usage", run_reddit, {"summary2"}, true, {}, "usage: tarn reddit summary [--project slug]"},
   };
-  for (const Case& c : cases) {
+  for (const DataCommandCase& c : cases) {
     CommandFixture f;
     if (c.selected) f.select_project("my-game");
     for (const std::string& url : c.urls) f.answer(url, 200, R"({"ok":true})");
