@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarn::testing::MemoryCredentialStore store;
   tarn::MapEnvironment env;
   store.sessions["https://tarn.test"] = {"token", ""};
+  const tarn::FixedClock clock{std::chrono::system_clock::time_point{}};
   tarn::client::ApiClient client;
+  client.clock = &clock;
   client.host = "https://tarn.test";
   client.transport = &transport;
   client.store = &store;

@@ -23,6 +23,13 @@ namespace tarn::cli {
 // Opens the chart engine; the real one loads the chart module.
 using ChartEngineOpener = std::function<Result<const charts::Engine*>()>;
 
+// The chart engine of a run that was given none: charting fails.
+inline Result<const charts::Engine*> no_chart_engine() { return Error::plain("this run has no chart engine"); }
+
+// Nothing here reaches outside the process unless it was handed in: the
+// writers, the environment and the clock are required, and a missing store,
+// client, browser or chart engine fails the command that needs it. The
+// program builds the real ones in one place (program/entry.cpp).
 struct App {
   std::string host;
   config::LocalConfig config;
@@ -31,10 +38,10 @@ struct App {
   Writer& out;
   Writer& err;
   const Environment& env;
-  const Clock& clock = system_clock();
+  const Clock& clock;
   std::string default_host;  // the build's service host, used when none is configured
   UrlOpener* opener = nullptr;  // the desktop browser; sign-in fails without one
-  ChartEngineOpener open_chart_engine = [] { return charts::module_engine(); };
+  ChartEngineOpener open_chart_engine = no_chart_engine;
   CommandTable commands;  // the built-in commands, for the commands that describe them
 
   std::optional<Result<const charts::Engine*>> opened_chart_engine;  // kept by chart_engine()

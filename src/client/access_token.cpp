@@ -5,6 +5,7 @@
 #include "json/parse.h"
 #include "util/base64.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::client {
 
@@ -26,9 +27,12 @@ bool access_token_valid_for(std::string_view token, std::chrono::seconds margin,
 
 Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
   if (store == nullptr) return Error::plain("not authenticated; run `tarn auth login`: no credential store");
+  if (clock == nullptr) return Error::plain("the service client has no clock");
   auto stored = store->load(host);
   if (!stored) return stored.error().wrap("not authenticated; run `tarn auth login`");
-  if (!force && access_token_valid_for(stored->access_token, kTokenValidityMargin)) return stored->access_token;
+  if (!force && access_token_valid_for(stored->access_token, kTokenValidityMargin, clock->now())) {
+    return stored->access_token;
+  }
 
   if (trim(stored->refresh_token).empty()) {
     if (!force && !trim(stored->access_token).empty()) return stored->access_token;
@@ -44,36 +48,32 @@ Result<std::string> ApiClient::access_token(const ContextPtr& ctx, bool force) {
   std::string refresh_token = stored->refresh_token;
   credentials::SessionLock lock;
   if (env_token().empty()) {
-    auto taken = store->lock_session(ctx, host);
-    if (!taken) return taken.error();
-    lock = std::move(*taken);
+    TRY_ASSIGN(auto taken, store->lock_session(ctx, host));
+    lock = std::move(taken);
   }
   if (lock.held()) {
     // Another process may have refreshed while this one waited: reuse its
     // pair rather than spend a refresh token that is no longer current.
-    auto again = store->load(host);
-    if (!again) return again.error();
-    if (again->access_token != stored->access_token &&
-        access_token_valid_for(again->access_token, kTokenValidityMargin)) {
-      return again->access_token;
+    TRY_ASSIGN(auto again, store->load(host));
+    if (again.access_token != stored->access_token &&
+        access_token_valid_for(again.access_token, kTokenValidityMargin, clock->now())) {
+      return again.access_token;
     }
-    refresh_token = again->refresh_token;
+    refresh_token = again.refresh_token;
     if (trim(refresh_token).empty()) return Error::plain("session cannot be refreshed; run `tarn auth login`");
   }
 
-  auto config = public_config(ctx);
-  if (!config) return config.error();
-  auto tokens = exchange_token_with_retry(
-      ctx, config->token_endpoint,
-      {{"grant_type", "refresh_token"}, {"refresh_token", refresh_token}, {"client_id", config->workos_client_id}});
-  if (!tokens) return tokens.error();
-  credentials::Credentials renewed{tokens->access_token,
-                                   trim(tokens->refresh_token).empty() ? refresh_token : tokens->refresh_token};
+  TRY_ASSIGN(auto config, public_config(ctx));
+  TRY_ASSIGN(auto tokens, exchange_token_with_retry(ctx, config.token_endpoint,
+                                                     {{"grant_type", "refresh_token"},
+                                                      {"refresh_token", refresh_token},
+                                                      {"client_id", config.workos_client_id}}));
+  credentials::Credentials renewed{tokens.access_token,
+                                   trim(tokens.refresh_token).empty() ? refresh_token : tokens.refresh_token};
   // Saved before anything else: the provider has already spent the old
   // refresh token. An interrupt that came during the exchange counts only now.
-  auto saved = store->save(host, renewed);
-  if (!saved) return saved.error();
-  if (auto err = ctx->err()) return err;
+  TRY(store->save(host, renewed));
+  TRY(ctx->err());
   return renewed.access_token;
 }
 

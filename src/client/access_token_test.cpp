@@ -54,9 +54,11 @@ struct TokenFixture {
   FakeTransport transport;
   testing::MemoryCredentialStore store;
   MapEnvironment env;
+  FixedClock clock{testing::test_now()};
   ApiClient client;
 
   TokenFixture() {
+    client.clock = &clock;
     client.host = kHost;
     client.transport = &transport;
     client.store = &store;

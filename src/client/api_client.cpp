@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/command_error.h"
+#include "client/failure_classes.h"
 #include "credentials/system_store.h"
 #include "json/parse.h"
 #include "util/strings.h"
@@ -58,19 +59,8 @@ Error response_error(const ResponseHead& head, std::string_view body) {
 }
 
 CommandError api_error(int status, std::string_view body, const Headers& headers) {
-  std::string code;
-  switch (status) {
-    case 400: case 422: code = "invalid_input"; break;
-    case 401: code = "unauthenticated"; break;
-    case 403: code = "forbidden"; break;
-    case 404: code = "not_found"; break;
-    case 409: case 412: code = "conflict"; break;
-    case 429: code = "rate_limited"; break;
-    case 503: code = "unavailable"; break;
-    default: code = "api_error"; break;
-  }
-  CommandError error(std::move(code), std::string(trim(body)),
-                     CommandErrorExtras().with_http_status(status).with_request_id(headers.get("X-Request-Id")).with_retryable(status == 429 || status >= 500));
+  CommandError error(std::string(code_of_status(status)), std::string(trim(body)),
+                     CommandErrorExtras().with_http_status(status).with_request_id(headers.get("X-Request-Id")));
   if (auto parsed = json::parse(body)) {
     error.details = *parsed;
     if (parsed->is_object()) {
@@ -87,7 +77,8 @@ CommandError api_error(int status, std::string_view body, const Headers& headers
       }
     }
   }
-  if (error.code == "outcome_unknown" || error.code == "idempotency_conflict") error.retryable = false;
+  // The service's own code may say that a retry cannot help.
+  error.retryable = retryable(status, error.code);
   if (status >= 300 && status <= 399 && trim(error.message).empty()) {
     // A bare redirect (to a write, or to an event stream) still says what happened.
     ResponseHead head;

@@ -17,6 +17,7 @@
 #include "client/transport.h"
 #include "credentials/store.h"
 #include "json/value.h"
+#include "util/clock.h"
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
@@ -79,6 +80,9 @@ struct ApiClient {
   Transport* transport = nullptr;  // the run's HTTP client
   credentials::CredentialStore* store = nullptr;
   const Environment* env = nullptr;
+  // The run's clock: when an access token counts as expired, and the waits
+  // between attempts of a token exchange. A client without one fails there.
+  const Clock* clock = nullptr;
   std::string version;  // the program's version, which ends the User-Agent
   // The identity provider's API host that sign-in endpoints must name.
   std::string identity_api_host;
@@ -156,7 +160,7 @@ CommandError api_error(int status, std::string_view body, const Headers& headers
 // Whether `token` is a JWT whose exp claim lies more than `margin` after
 // `now`. The signature is not checked.
 bool access_token_valid_for(std::string_view token, std::chrono::seconds margin,
-                            std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                            std::chrono::system_clock::time_point now);
 
 // The form body: fields sorted by name, names and values form-encoded.
 std::string encode_form(const FormFields& form);

@@ -5,6 +5,7 @@
 #include "json/raw_encode.h"
 #include "json/text_validator.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::client {
 
@@ -178,9 +179,8 @@ class EventStreamSink final : public ResponseSink {
 }  // namespace
 
 Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, Writer& out) {
-  auto token = access_token(ctx, false);
-  if (!token) return token.error();
-  HttpRequest http = operation_request(request, *token, "text/event-stream");
+  TRY_ASSIGN(auto token, access_token(ctx, false));
+  HttpRequest http = operation_request(request, token, "text/event-stream");
   http.show_progress = false;
 
   EventStreamSink sink(out);

@@ -10,6 +10,7 @@
 #include "json/text_validator.h"
 #include "util/huge_pages.h"
 #include "util/strings.h"
+#include "util/try.h"
 #include "util/url.h"
 #include "util/url_reference.h"
 
@@ -136,11 +137,10 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
   if (!starts_with(request.path, "/api/") || request.path.find("://") != std::string::npos) {
     return Error::plain("invalid Tarn API path");
   }
-  auto token = access_token(ctx, false);
-  if (!token) return token.error();
+  TRY_ASSIGN(auto token, access_token(ctx, false));
   const bool read = request.method == "GET";
   for (int attempt = 0; attempt < 2; ++attempt) {
-    HttpRequest http = operation_request(request, *token, "application/json");
+    HttpRequest http = operation_request(request, token, "application/json");
     // A download saved to a file is bounded by what the service sends, not
     // by what that expands to.
     http.accept_compressed = output_path.empty();
@@ -159,11 +159,10 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
       return sink.error();
     }
     if (sink.saving()) {
-      auto digest = sink.file().finish();
-      if (!digest) return digest.error();
+      TRY_ASSIGN(auto digest, sink.file().finish());
       ExecuteResponse saved;
       saved.headers = head->headers;
-      saved.saved = SavedFile{output_path, std::move(*digest)};
+      saved.saved = SavedFile{output_path, std::move(digest)};
       return saved;
     }
     if (sink.too_large()) {
@@ -172,17 +171,15 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     const int status = head->status;
     const std::string location = head->headers.get("Location");
     if (read && status >= 300 && status <= 399 && !location.empty()) {
-      auto document = handoff(http.url, location);
-      if (!document) return document.error();
-      return ExecuteResponse{std::move(*document), head->headers, std::nullopt};
+      TRY_ASSIGN(auto document, handoff(http.url, location));
+      return ExecuteResponse{std::move(document), head->headers, std::nullopt};
     }
     if (head->ok()) {
       const bool json = sink.body_is_json();
       return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt, json};
     }
     if (read && status == 401 && attempt == 0 && env_token().empty()) {
-      token = access_token(ctx, true);
-      if (!token) return token.error();
+      TRY_ASSIGN(token, access_token(ctx, true));
       continue;
     }
     CommandError failure = api_error(status, sink.body(), head->headers);

@@ -10,6 +10,7 @@
 #include "json/parse.h"
 #include "util/query_string.h"
 #include "util/strings.h"
+#include "util/try.h"
 #include "util/url.h"
 
 namespace tarn::client {
@@ -103,14 +104,12 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
   ProgressScope status(progress_or_silent(progress));
   for (;; ++pages) {
     if (pages == kMaxPages) return Error::plain("pagination page limit exceeded");
-    auto body = request_json(ctx, "GET", route + "?" + encode(query));
-    if (!body) return body.error();
-    auto decoded = json::parse(*body);
-    if (!decoded) return decoded.error();
-    if (!decoded->is_object()) {
-      return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*decoded)) + " into page object");
+    TRY_ASSIGN(auto body, request_json(ctx, "GET", route + "?" + encode(query)));
+    TRY_ASSIGN(auto decoded, json::parse(body));
+    if (!decoded.is_object()) {
+      return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(decoded)) + " into page object");
     }
-    json::Object page = std::move(decoded->as_object());
+    json::Object page = std::move(decoded.as_object());
 
     std::size_t count = 0;
     if (json::Value* list = page.find(items_key); list != nullptr) {

@@ -2,6 +2,7 @@
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/strings.h"
+#include "util/try.h"
 #include "util/url.h"
 
 namespace tarn::client {
@@ -11,23 +12,18 @@ Result<PublicCliConfig> ApiClient::public_config(const ContextPtr& ctx) {
   request.url = host + "/api/cli/config";
   request.timeout = kExchangeTimeout;
   request.headers.set("Accept", "application/json");
-  auto response = fetch(*transport, ctx, request, kMiB);
-  if (!response) return response.error();
-  if (response->head.status != 200) return response_error(response->head, response->body);
+  TRY_ASSIGN(auto response, fetch(*transport, ctx, request, kMiB));
+  if (response.head.status != 200) return response_error(response.head, response.body);
 
-  auto value = json::parse(response->body);
-  if (!value) return value.error();
+  TRY_ASSIGN(auto value, json::parse(response.body));
   PublicCliConfig config;
   const char* type = "publicCLIConfig";
-  if (auto err = json::expect_object(*value, type)) return err;
-  if (value->is_object()) {
-    if (auto err = json::read_string(*value, "contract", type, config.contract)) return err;
-    if (auto err = json::read_string(*value, "workos_client_id", type, config.workos_client_id)) return err;
-    if (auto err = json::read_string(*value, "device_authorization_endpoint", type,
-                                     config.device_authorization_endpoint)) {
-      return err;
-    }
-    if (auto err = json::read_string(*value, "token_endpoint", type, config.token_endpoint)) return err;
+  TRY(json::expect_object(value, type));
+  if (value.is_object()) {
+    TRY(json::read_string(value, "contract", type, config.contract));
+    TRY(json::read_string(value, "workos_client_id", type, config.workos_client_id));
+    TRY(json::read_string(value, "device_authorization_endpoint", type, config.device_authorization_endpoint));
+    TRY(json::read_string(value, "token_endpoint", type, config.token_endpoint));
   }
   if (config.contract != "tarn.cli.v1" || trim(config.workos_client_id).empty()) {
     return Error::plain("Tarn returned an incomplete CLI authentication configuration");

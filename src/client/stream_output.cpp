@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "util/files.h"
+#include "util/try.h"
 
 namespace tarn::client {
 
@@ -30,7 +31,7 @@ OutputFile::~OutputFile() {
 
 Error OutputFile::write(std::string_view bytes) {
   if (fd_ < 0) return Error::plain("write " + path_ + ": file already closed");
-  if (auto e = write_all(fd_, bytes, path_)) return e;
+  TRY(write_all(fd_, bytes, path_));
   EVP_DigestUpdate(digest_, bytes.data(), bytes.size());
   return {};
 }
@@ -71,16 +72,15 @@ void OutputFile::discard() {
 
 Result<std::string> stream_output(const std::string& path,
                                   const std::function<Result<std::size_t>(char*, std::size_t)>& source) {
-  auto file = OutputFile::create(path);
-  if (!file) return file.error();
+  TRY_ASSIGN(auto file, OutputFile::create(path));
   char buffer[65536];
   while (true) {
     auto n = source(buffer, sizeof buffer);
     if (!n) return n.error();  // the file goes with `file`
     if (*n == 0) break;
-    if (auto e = (*file)->write(std::string_view(buffer, *n))) return e;
+    TRY(file->write(std::string_view(buffer, *n)));
   }
-  return (*file)->finish();
+  return file->finish();
 }
 
 }  // namespace tarn::client

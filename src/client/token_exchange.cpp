@@ -1,9 +1,11 @@
 #include <chrono>
 
 #include "client/api_client.h"
+#include "client/failure_classes.h"
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/strings.h"
+#include "util/try.h"
 #include "util/url.h"
 
 namespace tarn::client {
@@ -13,18 +15,17 @@ namespace {
 constexpr std::size_t kTokenBodyLimit = 2 * kMiB;
 
 Result<TokenResponse> decode_token_response(std::string_view body) {
-  auto value = json::parse(body);
-  if (!value) return value.error();
+  TRY_ASSIGN(auto value, json::parse(body));
   TokenResponse out;
   const char* type = "tokenResponse";
-  if (auto err = json::expect_object(*value, type)) return err;
-  if (!value->is_object()) return out;
-  if (auto err = json::read_string(*value, "access_token", type, out.access_token)) return err;
-  if (auto err = json::read_string(*value, "refresh_token", type, out.refresh_token)) return err;
-  if (auto err = json::read_string(*value, "organization_id", type, out.organization_id)) return err;
-  if (const json::Value* user = value->find("user")) out.user = *user;
-  if (auto err = json::read_string(*value, "error", type, out.error)) return err;
-  if (auto err = json::read_string(*value, "error_description", type, out.error_description)) return err;
+  TRY(json::expect_object(value, type));
+  if (!value.is_object()) return out;
+  TRY(json::read_string(value, "access_token", type, out.access_token));
+  TRY(json::read_string(value, "refresh_token", type, out.refresh_token));
+  TRY(json::read_string(value, "organization_id", type, out.organization_id));
+  if (const json::Value* user = value.find("user")) out.user = *user;
+  TRY(json::read_string(value, "error", type, out.error));
+  TRY(json::read_string(value, "error_description", type, out.error_description));
   return out;
 }
 
@@ -55,7 +56,7 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
   if (response->head.ok() && !trim(tokens.access_token).empty()) return result;
   std::string reason = first_non_empty({tokens.error_description, tokens.error});
   if (reason.empty()) reason = response->head.status_line();
-  result.retryable = status == 429 || status >= 500;
+  result.retryable = retryable_status(status);
   result.error = Error::plain("authentication failed: " + reason);
   return result;
 }
@@ -63,11 +64,12 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
 Result<TokenResponse> ApiClient::exchange_token_with_retry(const ContextPtr& ctx, const std::string& endpoint,
                                                            const FormFields& form) {
   using std::chrono::milliseconds;
+  if (clock == nullptr) return Error::plain("the service client has no clock");
   const milliseconds waits[] = {milliseconds(250), milliseconds(500)};
   Error last;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) {
-      if (auto err = ctx->sleep_for(waits[attempt - 1])) return err;
+      TRY(clock->sleep_for(ctx, waits[attempt - 1]));
     }
     TokenExchange exchange = exchange_token_once(ctx, endpoint, form);
     if (!exchange.error) return std::move(*exchange.response);

@@ -4,6 +4,7 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "util/files.h"
+#include "util/try.h"
 
 namespace tarn::config {
 
@@ -76,12 +77,10 @@ Result<LocalConfig> LocalConfig::from_json(const json::Value& value) {
 }
 
 Result<LocalConfig> load_local_config(const Environment& env) {
-  auto path = config_path(env);
-  if (!path) return path.error();
-  auto bytes = read_file_if_present(*path);
-  if (!bytes) return bytes.error();
-  if (!*bytes) return LocalConfig{};
-  auto value = json::parse(**bytes);
+  TRY_ASSIGN(auto path, config_path(env));
+  TRY_ASSIGN(auto bytes, read_file_if_present(path));
+  if (!bytes) return LocalConfig{};
+  auto value = json::parse(*bytes);
   if (!value) return value.error().wrap("read config");
   auto config = LocalConfig::from_json(*value);
   if (!config) return config.error().wrap("read config");
@@ -89,10 +88,9 @@ Result<LocalConfig> load_local_config(const Environment& env) {
 }
 
 Error save_local_config(const Environment& env, const LocalConfig& config) {
-  auto dir = config_directory(env);
-  if (!dir) return dir.error();
-  if (auto err = ensure_private_directory(*dir)) return err;
-  return replace_file_atomically(*dir, "config.json", "config-", ".json", json::indented(config.to_json()));
+  TRY_ASSIGN(auto dir, config_directory(env));
+  TRY(ensure_private_directory(dir));
+  return replace_file_atomically(dir, "config.json", "config-", ".json", json::indented(config.to_json()));
 }
 
 }  // namespace tarn::config

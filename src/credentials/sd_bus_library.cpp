@@ -12,9 +12,29 @@ TARN_ON_DEMAND_LIBRARY("libsystemd.so.0");
 
 extern "C" {
 
-int sd_bus_open_user(sd_bus** ret) {
-  TARN_FORWARD(sd_bus_open_user);
+int sd_bus_new(sd_bus** ret) {
+  TARN_FORWARD(sd_bus_new);
   return real(ret);
+}
+
+int sd_bus_set_address(sd_bus* bus, const char* address) {
+  TARN_FORWARD(sd_bus_set_address);
+  return real(bus, address);
+}
+
+int sd_bus_set_bus_client(sd_bus* bus, int b) {
+  TARN_FORWARD(sd_bus_set_bus_client);
+  return real(bus, b);
+}
+
+int sd_bus_set_trusted(sd_bus* bus, int b) {
+  TARN_FORWARD(sd_bus_set_trusted);
+  return real(bus, b);
+}
+
+int sd_bus_start(sd_bus* bus) {
+  TARN_FORWARD(sd_bus_start);
+  return real(bus);
 }
 
 sd_bus* sd_bus_close_unref(sd_bus* bus) {

@@ -3,14 +3,15 @@
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "credentials/credentials_file.h"
 #include "credentials/session_bus_presence.h"
+#include "util/try.h"
 
 namespace tarn::credentials {
 
@@ -93,18 +94,30 @@ int on_prompt_completed(sd_bus_message* m, void* userdata, sd_bus_error* /*ret_e
 // the connection that opened it.
 class Connection {
  public:
-  Connection(const ContextPtr& ctx, SecretServiceTiming timing) : ctx_(ctx), timing_(timing) {}
+  Connection(const ContextPtr& ctx, const Environment& env, SecretServiceTiming timing)
+      : ctx_(ctx), env_(env), timing_(timing) {}
 
   Error open() {
+    const std::optional<std::string> address = env_.get("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> runtime_dir = env_.get("XDG_RUNTIME_DIR");
+    const char* address_text = address ? address->c_str() : nullptr;
+    const char* runtime_dir_text = runtime_dir ? runtime_dir->c_str() : nullptr;
     // With no bus to be had, the library would fail at once with this same
     // error; asking it first would cost loading it.
-    if (int absent = absent_session_bus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"))) {
+    if (int absent = absent_session_bus(address_text, runtime_dir_text)) {
       return bus_failure("open the session bus", absent);
     }
+    // The user bus as sd_bus_open_user opens it, but at the address of the
+    // run's environment rather than the process's.
     sd_bus* raw = nullptr;
-    int r = sd_bus_open_user(&raw);
+    int r = sd_bus_new(&raw);
     if (r < 0) return bus_failure("open the session bus", r);
     bus_.reset(raw);
+    r = sd_bus_set_address(raw, session_bus_address(address_text, runtime_dir_text).c_str());
+    if (r >= 0) r = sd_bus_set_bus_client(raw, 1);
+    if (r >= 0) r = sd_bus_set_trusted(raw, 1);
+    if (r >= 0) r = sd_bus_start(raw);
+    if (r < 0) return bus_failure("open the session bus", r);
     sd_bus_set_method_call_timeout(bus_.get(), usec(timing_.call));
     // Wait for authentication and the bus's greeting against our own limit.
     const auto deadline = Context::Clock::now() + timing_.connect;
@@ -145,80 +158,67 @@ class Connection {
   }
 
   Result<std::string> open_session() {
-    auto m = new_call(kServicePath, kServiceInterface, "OpenSession");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "sv", "plain", "s", "");
+    TRY_ASSIGN(auto m, new_call(kServicePath, kServiceInterface, "OpenSession"));
+    int r = sd_bus_message_append(m.get(), "sv", "plain", "s", "");
     if (r < 0) return bus_failure("OpenSession", r);
-    auto reply = call(*m, "OpenSession");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto reply, call(m, "OpenSession"));
     const char* ignored = nullptr;
     const char* session = nullptr;
-    r = sd_bus_message_read(reply->get(), "vo", "s", &ignored, &session);
+    r = sd_bus_message_read(reply.get(), "vo", "s", &ignored, &session);
     if (r < 0) return bus_failure("OpenSession reply", r);
     return std::string(session);
   }
 
   Result<MessagePtr> get_property(const std::string& path, const char* interface, const char* name,
                                   const char* type) {
-    auto m = new_call(path, kPropertiesInterface, "Get");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "ss", interface, name);
+    TRY_ASSIGN(auto m, new_call(path, kPropertiesInterface, "Get"));
+    int r = sd_bus_message_append(m.get(), "ss", interface, name);
     if (r < 0) return bus_failure(name, r);
-    auto reply = call(*m, name);
-    if (!reply) return reply.error();
-    r = sd_bus_message_enter_container(reply->get(), 'v', type);
+    TRY_ASSIGN(auto reply, call(m, name));
+    r = sd_bus_message_enter_container(reply.get(), 'v', type);
     if (r < 0) return bus_failure(name, r);
     return reply;
   }
 
   // The `login` collection, else the one behind the `default` alias.
   Result<std::string> collection() {
-    auto collections = get_property(kServicePath, kServiceInterface, "Collections", "ao");
-    if (!collections) return collections.error();
-    auto paths = read_paths(collections->get(), "Collections");
-    if (!paths) return paths.error();
-    for (const std::string& p : *paths) {
+    TRY_ASSIGN(auto collections, get_property(kServicePath, kServiceInterface, "Collections", "ao"));
+    TRY_ASSIGN(auto paths, read_paths(collections.get(), "Collections"));
+    for (const std::string& p : paths) {
       if (p == kLoginCollection) return p;
     }
-    auto m = new_call(kServicePath, kServiceInterface, "ReadAlias");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "s", "default");
+    TRY_ASSIGN(auto m, new_call(kServicePath, kServiceInterface, "ReadAlias"));
+    int r = sd_bus_message_append(m.get(), "s", "default");
     if (r < 0) return bus_failure("ReadAlias", r);
-    auto reply = call(*m, "ReadAlias");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto reply, call(m, "ReadAlias"));
     const char* path = nullptr;
-    r = sd_bus_message_read(reply->get(), "o", &path);
+    r = sd_bus_message_read(reply.get(), "o", &path);
     if (r < 0) return bus_failure("ReadAlias reply", r);
     if (std::string_view(path) == "/") return Error::plain("secret service: no login or default collection");
     return std::string(path);
   }
 
   Error unlock_collection_if_locked(const std::string& collection) {
-    auto locked = get_property(collection, kCollectionInterface, "Locked", "b");
-    if (!locked) return locked.error();
+    TRY_ASSIGN(auto locked, get_property(collection, kCollectionInterface, "Locked", "b"));
     int value = 0;
-    int r = sd_bus_message_read_basic(locked->get(), 'b', &value);
+    int r = sd_bus_message_read_basic(locked.get(), 'b', &value);
     if (r < 0) return bus_failure("Locked", r);
     if (value == 0) return {};
     return unlock(collection);
   }
 
   Error unlock(const std::string& path) {
-    auto m = new_call(kServicePath, kServiceInterface, "Unlock");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "ao", 1, path.c_str());
+    TRY_ASSIGN(auto m, new_call(kServicePath, kServiceInterface, "Unlock"));
+    int r = sd_bus_message_append(m.get(), "ao", 1, path.c_str());
     if (r < 0) return bus_failure("Unlock", r);
-    auto reply = call(*m, "Unlock");
-    if (!reply) return reply.error();
-    auto unlocked = read_paths(reply->get(), "Unlock reply");
-    if (!unlocked) return unlocked.error();
+    TRY_ASSIGN(auto reply, call(m, "Unlock"));
+    TRY_ASSIGN(auto unlocked, read_paths(reply.get(), "Unlock reply"));
     const char* prompt = nullptr;
-    r = sd_bus_message_read(reply->get(), "o", &prompt);
+    r = sd_bus_message_read(reply.get(), "o", &prompt);
     if (r < 0) return bus_failure("Unlock reply", r);
     if (std::string_view(prompt) == "/") return {};
-    auto dismissed = run_prompt(prompt);
-    if (!dismissed) return dismissed.error();
-    if (*dismissed) return Error::plain("secret service: unlocking the keyring was dismissed");
+    TRY_ASSIGN(auto dismissed, run_prompt(prompt));
+    if (dismissed) return Error::plain("secret service: unlocking the keyring was dismissed");
     return {};
   }
 
@@ -228,30 +228,24 @@ class Connection {
   };
 
   Result<Found> search(const std::string& service, const std::string& account) {
-    auto m = new_call(kServicePath, kServiceInterface, "SearchItems");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "a{ss}", 2, "service", service.c_str(), "username", account.c_str());
+    TRY_ASSIGN(auto m, new_call(kServicePath, kServiceInterface, "SearchItems"));
+    int r = sd_bus_message_append(m.get(), "a{ss}", 2, "service", service.c_str(), "username", account.c_str());
     if (r < 0) return bus_failure("SearchItems", r);
-    auto reply = call(*m, "SearchItems");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto reply, call(m, "SearchItems"));
     Found found;
-    auto unlocked = read_paths(reply->get(), "SearchItems reply");
-    if (!unlocked) return unlocked.error();
-    auto locked = read_paths(reply->get(), "SearchItems reply");
-    if (!locked) return locked.error();
-    found.unlocked = std::move(*unlocked);
-    found.locked = std::move(*locked);
+    TRY_ASSIGN(auto unlocked, read_paths(reply.get(), "SearchItems reply"));
+    TRY_ASSIGN(auto locked, read_paths(reply.get(), "SearchItems reply"));
+    found.unlocked = std::move(unlocked);
+    found.locked = std::move(locked);
     return found;
   }
 
   Result<std::string> get_secret(const std::string& item, const std::string& session) {
-    auto m = new_call(item, kItemInterface, "GetSecret");
-    if (!m) return m.error();
-    int r = sd_bus_message_append(m->get(), "o", session.c_str());
+    TRY_ASSIGN(auto m, new_call(item, kItemInterface, "GetSecret"));
+    int r = sd_bus_message_append(m.get(), "o", session.c_str());
     if (r < 0) return bus_failure("GetSecret", r);
-    auto reply = call(*m, "GetSecret");
-    if (!reply) return reply.error();
-    sd_bus_message* msg = reply->get();
+    TRY_ASSIGN(auto reply, call(m, "GetSecret"));
+    sd_bus_message* msg = reply.get();
     const char* secret_session = nullptr;
     const void* parameters = nullptr;
     std::size_t parameters_size = 0;
@@ -268,9 +262,8 @@ class Connection {
 
   Error create_item(const std::string& collection, const std::string& session, const std::string& label,
                     const std::string& service, const std::string& account, const std::string& secret) {
-    auto m = new_call(collection, kCollectionInterface, "CreateItem");
-    if (!m) return m.error();
-    sd_bus_message* msg = m->get();
+    TRY_ASSIGN(auto m, new_call(collection, kCollectionInterface, "CreateItem"));
+    sd_bus_message* msg = m.get();
     int r = sd_bus_message_append(msg, "a{sv}", 2, "org.freedesktop.Secret.Item.Label", "s", label.c_str(),
                                   "org.freedesktop.Secret.Item.Attributes", "a{ss}", 2, "service", service.c_str(),
                                   "username", account.c_str());
@@ -282,31 +275,26 @@ class Connection {
     if (r >= 0) r = sd_bus_message_close_container(msg);
     if (r >= 0) r = sd_bus_message_append(msg, "b", 1);
     if (r < 0) return bus_failure("CreateItem", r);
-    auto reply = call(*m, "CreateItem");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto reply, call(m, "CreateItem"));
     const char* item = nullptr;
     const char* prompt = nullptr;
-    r = sd_bus_message_read(reply->get(), "oo", &item, &prompt);
+    r = sd_bus_message_read(reply.get(), "oo", &item, &prompt);
     if (r < 0) return bus_failure("CreateItem reply", r);
     if (std::string_view(prompt) == "/") return {};
-    auto dismissed = run_prompt(prompt);
-    if (!dismissed) return dismissed.error();
-    if (*dismissed) return Error::plain("secret service: storing the secret was dismissed");
+    TRY_ASSIGN(auto dismissed, run_prompt(prompt));
+    if (dismissed) return Error::plain("secret service: storing the secret was dismissed");
     return {};
   }
 
   Error delete_item(const std::string& item) {
-    auto m = new_call(item, kItemInterface, "Delete");
-    if (!m) return m.error();
-    auto reply = call(*m, "Delete");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto m, new_call(item, kItemInterface, "Delete"));
+    TRY_ASSIGN(auto reply, call(m, "Delete"));
     const char* prompt = nullptr;
-    int r = sd_bus_message_read(reply->get(), "o", &prompt);
+    int r = sd_bus_message_read(reply.get(), "o", &prompt);
     if (r < 0) return bus_failure("Delete reply", r);
     if (std::string_view(prompt) == "/") return {};
-    auto dismissed = run_prompt(prompt);
-    if (!dismissed) return dismissed.error();
-    if (*dismissed) return Error::plain("secret service: deleting the secret was dismissed");
+    TRY_ASSIGN(auto dismissed, run_prompt(prompt));
+    if (dismissed) return Error::plain("secret service: deleting the secret was dismissed");
     return {};
   }
 
@@ -334,14 +322,12 @@ class Connection {
                                 on_prompt_completed, &state);
     if (r < 0) return bus_failure("subscribe to the prompt", r);
     SlotPtr slot(raw_slot);
-    auto m = new_call(prompt, kPromptInterface, "Prompt");
-    if (!m) return m.error();
-    r = sd_bus_message_append(m->get(), "s", "");
+    TRY_ASSIGN(auto m, new_call(prompt, kPromptInterface, "Prompt"));
+    r = sd_bus_message_append(m.get(), "s", "");
     if (r < 0) return bus_failure("Prompt", r);
-    auto reply = call(*m, "Prompt");
-    if (!reply) return reply.error();
+    TRY_ASSIGN(auto reply, call(m, "Prompt"));
     while (!state.completed) {
-      if (auto err = ctx_->err()) return err;
+      TRY(ctx_->err());
       r = sd_bus_process(bus_.get(), nullptr);
       if (r < 0) return bus_failure("wait for the prompt", r);
       if (r > 0) continue;
@@ -352,6 +338,7 @@ class Connection {
   }
 
   ContextPtr ctx_;
+  const Environment& env_;
   SecretServiceTiming timing_;
   BusPtr bus_;
   bool timed_out_ = false;
@@ -386,7 +373,7 @@ Error SecretServiceKeyring::not_asked_again() const {
 
 Result<std::string> SecretServiceKeyring::get(const std::string& service, const std::string& account) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   auto result = read_secret(bus, service, account);
   if (!result) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return result;
@@ -394,7 +381,7 @@ Result<std::string> SecretServiceKeyring::get(const std::string& service, const 
 
 Error SecretServiceKeyring::set(const std::string& service, const std::string& account, const std::string& secret) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   Error err = write_secret(bus, service, account, secret);
   if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;
@@ -402,7 +389,7 @@ Error SecretServiceKeyring::set(const std::string& service, const std::string& a
 
 Error SecretServiceKeyring::remove(const std::string& service, const std::string& account) {
   if (unavailable_) return not_asked_again();
-  Connection bus(ctx_, timing_);
+  Connection bus(ctx_, env_, timing_);
   Error err = delete_secrets(bus, service, account);
   if (err) note_timeouts(bus.timed_out(), bus.connect_timed_out());
   return err;
@@ -411,51 +398,44 @@ Error SecretServiceKeyring::remove(const std::string& service, const std::string
 namespace {
 
 Result<std::string> read_secret(Connection& bus, const std::string& service, const std::string& account) {
-  if (auto err = bus.open()) return err;
-  auto session = bus.open_session();
-  if (!session) return session.error();
-  auto collection = bus.collection();
-  if (!collection) return collection.error();
-  if (auto err = bus.unlock_collection_if_locked(*collection)) return err;
-  auto found = bus.search(service, account);
-  if (!found) return found.error();
+  TRY(bus.open());
+  TRY_ASSIGN(auto session, bus.open_session());
+  TRY_ASSIGN(auto collection, bus.collection());
+  TRY(bus.unlock_collection_if_locked(collection));
+  TRY_ASSIGN(auto found, bus.search(service, account));
   std::string item;
-  if (!found->unlocked.empty()) {
-    item = found->unlocked.front();
-  } else if (!found->locked.empty()) {
-    item = found->locked.front();
-    if (auto err = bus.unlock(item)) return err;
+  if (!found.unlocked.empty()) {
+    item = found.unlocked.front();
+  } else if (!found.locked.empty()) {
+    item = found.locked.front();
+    TRY(bus.unlock(item));
   } else {
     return secret_not_found();
   }
-  return bus.get_secret(item, *session);
+  return bus.get_secret(item, session);
 }
 
 Error write_secret(Connection& bus, const std::string& service, const std::string& account, const std::string& secret) {
-  if (auto err = bus.open()) return err;
-  auto session = bus.open_session();
-  if (!session) return session.error();
-  auto collection = bus.collection();
-  if (!collection) return collection.error();
-  if (auto err = bus.unlock_collection_if_locked(*collection)) return err;
-  return bus.create_item(*collection, *session, item_label(service, account), service, account, secret);
+  TRY(bus.open());
+  TRY_ASSIGN(auto session, bus.open_session());
+  TRY_ASSIGN(auto collection, bus.collection());
+  TRY(bus.unlock_collection_if_locked(collection));
+  return bus.create_item(collection, session, item_label(service, account), service, account, secret);
 }
 
 Error delete_secrets(Connection& bus, const std::string& service, const std::string& account) {
-  if (auto err = bus.open()) return err;
-  auto collection = bus.collection();
-  if (!collection) return collection.error();
-  if (auto err = bus.unlock_collection_if_locked(*collection)) return err;
-  auto found = bus.search(service, account);
-  if (!found) return found.error();
-  if (found->unlocked.empty() && found->locked.empty()) return secret_not_found();
-  for (const std::string& item : found->locked) {
-    if (auto err = bus.unlock(item)) return err;
+  TRY(bus.open());
+  TRY_ASSIGN(auto collection, bus.collection());
+  TRY(bus.unlock_collection_if_locked(collection));
+  TRY_ASSIGN(auto found, bus.search(service, account));
+  if (found.unlocked.empty() && found.locked.empty()) return secret_not_found();
+  for (const std::string& item : found.locked) {
+    TRY(bus.unlock(item));
   }
   // Every match goes, so that no older copy outlives a sign-out.
-  for (const auto* list : {&found->unlocked, &found->locked}) {
+  for (const auto* list : {&found.unlocked, &found.locked}) {
     for (const std::string& item : *list) {
-      if (auto err = bus.delete_item(item)) return err;
+      TRY(bus.delete_item(item));
     }
   }
   return {};

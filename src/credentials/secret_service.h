@@ -6,6 +6,7 @@
 
 #include "credentials/keyring.h"
 #include "util/context.h"
+#include "util/environment.h"
 
 namespace tarn::credentials {
 
@@ -26,9 +27,11 @@ struct SecretServiceTiming {
 
 class SecretServiceKeyring final : public Keyring {
  public:
-  // `ctx` is the run's context: an interrupt ends a wait on a prompt.
-  explicit SecretServiceKeyring(ContextPtr ctx, SecretServiceTiming timing = {})
-      : ctx_(std::move(ctx)), timing_(timing) {}
+  // `ctx` is the run's context: an interrupt ends a wait on a prompt. The
+  // session bus is the one `env` names (DBUS_SESSION_BUS_ADDRESS, else
+  // the socket in XDG_RUNTIME_DIR).
+  SecretServiceKeyring(ContextPtr ctx, const Environment& env, SecretServiceTiming timing = {})
+      : ctx_(std::move(ctx)), env_(env), timing_(timing) {}
 
   Result<std::string> get(const std::string& service, const std::string& account) override;
   Error set(const std::string& service, const std::string& account, const std::string& secret) override;
@@ -44,6 +47,7 @@ class SecretServiceKeyring final : public Keyring {
   Error not_asked_again() const;
 
   ContextPtr ctx_;
+  const Environment& env_;
   SecretServiceTiming timing_;
   // Read and set by concurrent calls of one agent server.
   std::atomic<bool> unavailable_{false};

@@ -39,5 +39,22 @@ TEST(SessionBusPresence, AnswersAsTheBusLibraryWould) {
   }
 }
 
+TEST(SessionBusPresence, AddressesTheBusAsTheBusLibraryWould) {
+  struct Case {
+    const char* address;
+    const char* runtime_dir;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"unix:path=/run/user/1000/bus", "/elsewhere", "unix:path=/run/user/1000/bus"},
+           {"", "/run/user/1000", ""},
+           {nullptr, "/run/user/1000", "unix:path=/run/user/1000/bus"},
+           {nullptr, "/tmp/a b,c=d;%\xc3\xa9", "unix:path=/tmp/a%20b%2cc%3dd%3b%25%c3%a9/bus"},
+           {nullptr, "/x/A-z_0.9", "unix:path=/x/A-z_0.9/bus"},
+       }) {
+    EXPECT_EQ(session_bus_address(c.address, c.runtime_dir), c.expected) << c.runtime_dir;
+  }
+}
+
 }  // namespace
 }  // namespace tarn::credentials

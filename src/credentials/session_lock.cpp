@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "util/files.h"
 #include "util/process_start.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::credentials {
 
@@ -68,14 +68,9 @@ Place this_place() {
 
 // The pid and created lines for the user, then what lets another process
 // judge whether the holder still runs: where it runs and when it started.
-std::string lock_file_content(const Place& place) {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char created[32];
-  std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+std::string lock_file_content(const Place& place, std::chrono::system_clock::time_point now) {
   const pid_t pid = ::getpid();
-  std::string content = "pid=" + std::to_string(pid) + "\ncreated=" + created + "\n";
+  std::string content = "pid=" + std::to_string(pid) + "\ncreated=" + format_utc_seconds(now) + "\n";
   if (!place.known()) return content;
   content += "boot_id=" + place.boot_id + "\npid_namespace=" + place.pid_namespace + "\n";
   if (auto started = process_start_ticks(pid)) content += "start_time=" + std::to_string(*started) + "\n";
@@ -191,12 +186,11 @@ bool take_over(const std::string& dir, const std::string& path, const Place& her
 
 }  // namespace
 
-Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const std::string& host,
-                                     LockTiming timing) {
-  auto dir = config::config_directory(env);
-  if (!dir) return dir.error();
-  if (auto err = ensure_private_directory(*dir)) return err;
-  std::string path = join_path(*dir, lock_file_name(host));
+Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const Clock& clock,
+                                     const std::string& host, LockTiming timing) {
+  TRY_ASSIGN(auto dir, config::config_directory(env));
+  TRY(ensure_private_directory(dir));
+  std::string path = join_path(dir, lock_file_name(host));
   const Place here = this_place();
 
   const auto deadline = Context::Clock::now() + timing.limit;
@@ -204,19 +198,19 @@ Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& e
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // Names the holder, so that a lock left by a crash can be taken over.
-      (void)write_all(fd, lock_file_content(here), path);
+      (void)write_all(fd, lock_file_content(here, clock.now()), path);
       ::close(fd);
       return SessionLock([path] { ::unlink(path.c_str()); });
     }
     if (errno != EEXIST) return Error::system("open", path, errno);
-    if (take_over(*dir, path, here)) continue;
+    if (take_over(dir, path, here)) continue;
     auto now = Context::Clock::now();
     if (now >= deadline) {
       return Error::plain("another Tarn process holds the session lock at " + path +
                           "; if it has stopped, remove that lock file");
     }
     auto wait = std::min<Context::Clock::duration>(timing.tick, deadline - now);
-    if (auto err = ctx->sleep_for(wait)) return err;
+    TRY(ctx->sleep_for(wait));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "util/clock.h"
 #include "util/context.h"
 #include "util/environment.h"
 #include "util/error.h"
@@ -40,8 +41,10 @@ struct LockTiming {
 std::string lock_file_name(const std::string& host);
 
 // Takes the lock file of `host` in the configuration directory, waiting for
-// another holder up to the limit, or until `ctx` ends.
-Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const std::string& host,
-                                     LockTiming timing = {});
+// another holder up to the limit, or until `ctx` ends. The file says when
+// it was taken by `clock`; the limit is measured on the monotonic clock of
+// `ctx`, which no change of the wall clock shortens.
+Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const Clock& clock,
+                                     const std::string& host, LockTiming timing = {});
 
 }  // namespace tarn::credentials

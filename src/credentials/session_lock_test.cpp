@@ -16,6 +16,7 @@
 #include "util/files.h"
 #include "util/process_start.h"
 #include "testing/temp_dir.h"
+#include "testing/test_time.h"
 
 namespace tarn::credentials {
 namespace {
@@ -33,13 +34,14 @@ TEST(LockFileNameTest, HashesTheHostAsSpelled) {
 struct LockFixture {
   testing::TempDir dir;
   MapEnvironment env;
+  FixedClock clock{testing::test_now()};
   LockFixture() { env.set("TARN_CONFIG_DIR", dir.path() + "/config"); }
   std::string lock_path(const std::string& host) const { return dir.path() + "/config/" + lock_file_name(host); }
 };
 
 TEST(LockCredentialsTest, CreatesAndReleasesTheLockFile) {
   LockFixture f;
-  auto lock = lock_credentials(Context::background(), f.env, "https://tarn.test");
+  auto lock = lock_credentials(Context::background(), f.env, f.clock, "https://tarn.test");
   ASSERT_TRUE(lock) << lock.error().message();
   struct stat st {};
   ASSERT_EQ(::stat(f.lock_path("https://tarn.test").c_str(), &st), 0);
@@ -58,13 +60,22 @@ TEST(LockCredentialsTest, CreatesAndReleasesTheLockFile) {
   lock->release();  // a second release does nothing
 }
 
+TEST(LockCredentialsTest, DatesTheLockByTheRunsClock) {
+  LockFixture f;
+  auto lock = lock_credentials(Context::background(), f.env, f.clock, "https://tarn.test");
+  ASSERT_TRUE(lock) << lock.error().message();
+  auto content = read_file(f.lock_path("https://tarn.test"));
+  ASSERT_TRUE(content);
+  EXPECT_NE(content->find("\ncreated=2025-03-12T14:05:09Z\n"), std::string::npos) << *content;
+}
+
 TEST(LockCredentialsTest, SecondHolderWaitsForRelease) {
   LockFixture f;
-  auto first = lock_credentials(Context::background(), f.env, "https://tarn.test");
+  auto first = lock_credentials(Context::background(), f.env, f.clock, "https://tarn.test");
   ASSERT_TRUE(first);
   std::atomic<bool> acquired{false};
   std::thread second([&] {
-    auto lock = lock_credentials(Context::background(), f.env, "https://tarn.test");
+    auto lock = lock_credentials(Context::background(), f.env, f.clock, "https://tarn.test");
     EXPECT_TRUE(lock) << lock.error().message();
     acquired = true;
   });
@@ -77,8 +88,8 @@ TEST(LockCredentialsTest, SecondHolderWaitsForRelease) {
 
 TEST(LockCredentialsTest, HostsDifferingInCaseUseTwoLocks) {
   LockFixture f;
-  auto a = lock_credentials(Context::background(), f.env, "https://tarn.test");
-  auto b = lock_credentials(Context::background(), f.env, "https://TARN.test", {milliseconds(200), milliseconds(50)});
+  auto a = lock_credentials(Context::background(), f.env, f.clock, "https://tarn.test");
+  auto b = lock_credentials(Context::background(), f.env, f.clock, "https://TARN.test", {milliseconds(200), milliseconds(50)});
   EXPECT_TRUE(a);
   EXPECT_TRUE(b);
 }
@@ -87,25 +98,25 @@ TEST(LockCredentialsTest, StaleLockFailsAtTheLimitNamingTheFile) {
   LockFixture f;
   ASSERT_FALSE(ensure_private_directory(f.dir.path() + "/config"));
   ASSERT_FALSE(create_new_file(f.lock_path("h"), "pid=1\n"));
-  auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(250), milliseconds(50)});
+  auto lock = lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(250), milliseconds(50)});
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().message(), "another Tarn process holds the session lock at " + f.lock_path("h") +
                                         "; if it has stopped, remove that lock file");
   // Removing the stale file cures it.
   std::filesystem::remove(f.lock_path("h"));
-  EXPECT_TRUE(lock_credentials(Context::background(), f.env, "h", {milliseconds(250), milliseconds(50)}));
+  EXPECT_TRUE(lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(250), milliseconds(50)}));
 }
 
 TEST(LockCredentialsTest, CancellationEndsTheWait) {
   LockFixture f;
-  auto held = lock_credentials(Context::background(), f.env, "h");
+  auto held = lock_credentials(Context::background(), f.env, f.clock, "h");
   ASSERT_TRUE(held);
   ContextPtr ctx = Context::with_cancel(Context::background());
   std::thread canceller([&] {
     std::this_thread::sleep_for(milliseconds(150));
     ctx->cancel();
   });
-  auto lock = lock_credentials(ctx, f.env, "h");
+  auto lock = lock_credentials(ctx, f.env, f.clock, "h");
   canceller.join();
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().message(), "context canceled");
@@ -123,7 +134,7 @@ pid_t ended_process() {
 // What `pid` would write into a lock file as its holder: this process's
 // lines with that process id and, when it runs, its start time.
 std::string lock_content_of(LockFixture& f, pid_t pid) {
-  auto lock = lock_credentials(Context::background(), f.env, "probe");
+  auto lock = lock_credentials(Context::background(), f.env, f.clock, "probe");
   if (!lock) return {};
   std::string content = *read_file(f.lock_path("probe"));
   lock->release();
@@ -168,7 +179,7 @@ TEST(LockCredentialsTest, LockOfAnEndedHolderIsTakenOverAtOnce) {
   ASSERT_FALSE(ensure_private_directory(f.dir.path() + "/config"));
   ASSERT_FALSE(create_new_file(f.lock_path("h"), lock_content_of(f, ended_process())));
   const auto start = std::chrono::steady_clock::now();
-  auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(5000), milliseconds(50)});
+  auto lock = lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(5000), milliseconds(50)});
   ASSERT_TRUE(lock) << lock.error().message();
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));
   EXPECT_EQ(read_file(f.lock_path("h"))->rfind("pid=" + std::to_string(::getpid()) + "\n", 0), 0u);
@@ -198,7 +209,7 @@ TEST(LockCredentialsTest, LocksThatMayStillBeHeldAreWaitedFor) {
   for (const Case& c : cases) {
     std::filesystem::remove(f.lock_path("h"));
     ASSERT_FALSE(create_new_file(f.lock_path("h"), c.content)) << c.name;
-    auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(150), milliseconds(50)});
+    auto lock = lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(150), milliseconds(50)});
     EXPECT_FALSE(lock) << c.name;
     EXPECT_EQ(*read_file(f.lock_path("h")), c.content) << c.name;
   }
@@ -237,7 +248,7 @@ TEST(LockCredentialsTest, LocksOfHoldersThatCannotRunAreTakenOverAtOnce) {
       const struct timespec times[2] = {{c.written, 0}, {c.written, 0}};
       ASSERT_EQ(::utimensat(AT_FDCWD, f.lock_path("h").c_str(), times, 0), 0);
     }
-    auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(0), milliseconds(50)});
+    auto lock = lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(0), milliseconds(50)});
     EXPECT_TRUE(lock) << lock.error().message();
     if (!lock) continue;
     EXPECT_EQ(read_file(f.lock_path("h"))->rfind("pid=" + std::to_string(::getpid()) + "\n", 0), 0u);
@@ -254,7 +265,7 @@ TEST(LockCredentialsTest, RacingTakersHoldTheLockOneAtATime) {
   std::vector<std::thread> takers;
   for (int i = 0; i < 8; ++i) {
     takers.emplace_back([&] {
-      auto lock = lock_credentials(Context::background(), f.env, "h", {milliseconds(10000), milliseconds(5)});
+      auto lock = lock_credentials(Context::background(), f.env, f.clock, "h", {milliseconds(10000), milliseconds(5)});
       if (!lock) return;
       ++acquired;
       int now = ++holders;

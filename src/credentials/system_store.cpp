@@ -72,7 +72,7 @@ Result<SessionLock> SystemCredentialStore::lock_session(const ContextPtr& ctx, c
   // A session supplied through the environment is never refreshed, so
   // there is nothing to serialise.
   if (!env_token(env_).empty()) return SessionLock();
-  return lock_credentials(ctx, env_, host);
+  return lock_credentials(ctx, env_, clock_, host);
 }
 
 Result<Credentials> SystemCredentialStore::load_diagnostic(const ContextPtr& ctx, const std::string& host) {

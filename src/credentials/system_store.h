@@ -7,6 +7,7 @@
 #include "credentials/credentials_file.h"
 #include "credentials/keyring.h"
 #include "credentials/store.h"
+#include "util/clock.h"
 #include "util/environment.h"
 
 namespace tarn::credentials {
@@ -21,7 +22,9 @@ std::string env_token(const Environment& env);
 // the keyring could not be used, after the keyring's.
 class SystemCredentialStore final : public CredentialStore {
  public:
-  SystemCredentialStore(const Environment& env, Keyring& keyring) : env_(env), keyring_(keyring), file_(env) {}
+  // `clock` dates the session lock.
+  SystemCredentialStore(const Environment& env, const Clock& clock, Keyring& keyring)
+      : env_(env), clock_(clock), keyring_(keyring), file_(env) {}
 
   Error remove(const std::string& host) override;
   Result<Credentials> load(const std::string& host) override;
@@ -32,6 +35,7 @@ class SystemCredentialStore final : public CredentialStore {
 
  private:
   const Environment& env_;
+  const Clock& clock_;
   Keyring& keyring_;
   CredentialsFile file_;
 };

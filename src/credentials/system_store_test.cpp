@@ -8,6 +8,7 @@
 
 #include "util/files.h"
 #include "testing/temp_dir.h"
+#include "testing/test_time.h"
 
 namespace tarn::credentials {
 namespace {
@@ -55,7 +56,8 @@ struct StoreFixture {
   testing::TempDir dir;
   MapEnvironment env;
   FakeKeyring keyring;
-  SystemCredentialStore store{env, keyring};
+  FixedClock clock{testing::test_now()};
+  SystemCredentialStore store{env, clock, keyring};
 
   StoreFixture() { env.set("TARN_CONFIG_DIR", dir.path() + "/cfg"); }
   std::string credentials_path() const { return dir.path() + "/cfg/credentials.json"; }

@@ -3,7 +3,6 @@
 #include "catalog/names.h"
 #include "cli/app.h"
 #include "program/command_label.h"
-#include "client/curl_transport.h"
 #include "config/host.h"
 #include "config/local_config.h"
 #include "program/builtin_commands.h"
@@ -93,6 +92,8 @@ Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& 
 Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& err,
                    credentials::CredentialStore* store, const Environment& env, const RunSettings& settings,
                    const AppWork& work) {
+  if (settings.transport == nullptr) return Error::plain("the run was given no HTTP transport");
+  if (settings.clock == nullptr) return Error::plain("the run was given no clock");
   auto config = config::load_local_config(env);
   if (!config) return config.error();
   auto extracted = config::extract_host(words);
@@ -103,34 +104,23 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   if (!host) return host.error();
 
   const cli::CommandTable commands = builtin_commands();
-  // One HTTP client per run; it connects on first use only.
-  client::CurlOptions curl_options = client::curl_options_from_environment(env);
-  curl_options.progress = settings.progress;
-  client::CurlTransport curl(curl_options);
+  const Clock& clock = *settings.clock;
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
   client.describe_command = [words = extracted->words, commands] {
     return command_label(words, commands, catalog::operation_names());
   };
   client.host = *host;
-  client.transport = settings.transport != nullptr ? settings.transport : &curl;
+  client.transport = settings.transport;
   client.store = store;
   client.env = &env;
+  client.clock = &clock;
   client.version = TARN_VERSION;
   client.identity_api_host = settings.identity_api_host;
   client.progress = settings.progress;
 
-  DesktopUrlOpener desktop;
-  cli::App app{*host,
-               std::move(*config),
-               store,
-               &client,
-               out,
-               err,
-               env,
-               settings.clock != nullptr ? *settings.clock : system_clock(),
-               settings.default_host,
-               settings.opener != nullptr ? settings.opener : &desktop};
+  cli::App app{*host, std::move(*config), store, &client, out, err, env, clock, settings.default_host, settings.opener};
+  app.open_chart_engine = settings.open_chart_engine;
   app.commands = commands;
   return work(app, extracted->words);
 }

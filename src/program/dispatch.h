@@ -20,12 +20,16 @@
 
 namespace tarn::program {
 
+// What a run is handed from outside: the entry hands the real collaborators,
+// a test its fakes. None defaults to a real one; a run without a transport
+// or a clock fails at once.
 struct RunSettings {
   std::string default_host;       // the built-in service host
   std::string identity_api_host;  // the identity provider's API host
-  client::Transport* transport = nullptr;  // HTTP for the run; null for the real network
-  const Clock* clock = nullptr;  // "today" and timestamps of the run; null for the system clock
-  UrlOpener* opener = nullptr;   // the browser of sign-in; null for the desktop's
+  client::Transport* transport = nullptr;  // HTTP for the run
+  const Clock* clock = nullptr;  // "today", timestamps and token expiry of the run
+  UrlOpener* opener = nullptr;   // the browser of sign-in; sign-in fails without one
+  cli::ChartEngineOpener open_chart_engine = cli::no_chart_engine;  // charting fails without one
   Progress* progress = nullptr;  // the status line of long work; null for none
   // When set, a run that fails on a mistyped command, option or chart id
   // leaves here what was probably meant (corrections.h); `error_output` is

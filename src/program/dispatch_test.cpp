@@ -47,7 +47,8 @@ TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {
     std::string answered = *c.request == '\0' ? std::string() : std::string(kHost) + c.request;
     if (!answered.empty() && *c.message == '\0') transport.on("GET", answered, testing::FakeTransport::Reply::json(200, "{}"));
     testing::MemoryCredentialStore store;
-    store.sessions[kHost] = {testing::jwt_expiring_in(3600), "r"};
+    // Valid until a day after the tests' instant, past the run's clock.
+    store.sessions[kHost] = {testing::jwt_expiring_in(24 * 3600), "r"};
     FixedClock clock(date::sys_days{date::year{2025} / 3 / 12} + std::chrono::hours{23});
     RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
     StringWriter out;

@@ -10,13 +10,17 @@
 #include "program/exit_status.h"
 #include "program/human_view.h"
 #include "cli/interrupts.h"
+#include "charts/script_engine.h"
+#include "client/curl_transport.h"
 #include "commands/diagnostics/watchdog.h"
 #include "config/local_config.h"
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "terminal/terminal.h"
+#include "util/clock.h"
 #include "util/environment.h"
 #include "util/progress.h"
+#include "util/url_opener.h"
 #include "util/writer.h"
 #include "view/error_view.h"
 
@@ -43,16 +47,27 @@ int entry(int argc, char** argv, const std::string& default_host) {
   ContextPtr ctx = Context::background();
   cli::cancel_on_interrupt(ctx);
 
+  // The real collaborators of the run, all built here.
   SystemEnvironment env;
+  const Clock& clock = system_clock();
   FdWriter out(1);
   FdWriter err(2);
-  credentials::SecretServiceKeyring keyring(ctx);
-  credentials::SystemCredentialStore store(env, keyring);
+  credentials::SecretServiceKeyring keyring(ctx, env);
+  credentials::SystemCredentialStore store(env, clock, keyring);
+  // Only on a terminal: pipes and files get exactly the documents.
+  std::unique_ptr<Progress> progress = progress_on(2, err);
+  // One HTTP client for the run; it connects on first use only.
+  client::CurlOptions curl_options = client::curl_options_from_environment(env);
+  curl_options.progress = progress.get();
+  client::CurlTransport curl(curl_options);
+  DesktopUrlOpener desktop;
   RunSettings settings;
   settings.default_host = default_host;
   settings.identity_api_host = TARN_IDENTITY_API_HOST;
-  // Only on a terminal: pipes and files get exactly the documents.
-  std::unique_ptr<Progress> progress = progress_on(2, err);
+  settings.transport = &curl;
+  settings.clock = &clock;
+  settings.opener = &desktop;
+  settings.open_chart_engine = [] { return charts::module_engine(); };
   settings.progress = progress.get();
 
   // The person at a terminal: the human view when asked for and standard

@@ -7,7 +7,7 @@
 namespace tarn::program {
 
 // The process exit status of a failure: its HTTP status decides first,
-// then its code.
+// then its code (client/failure_classes.h holds the table).
 int exit_status(const CommandError& error);
 
 }  // namespace tarn::program

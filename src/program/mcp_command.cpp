@@ -35,8 +35,8 @@ cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::Se
   // Nobody watches the keyring for an agent host: never wait on a prompt.
   credentials::SecretServiceTiming timing;
   timing.prompts = false;
-  credentials::SecretServiceKeyring keyring(ctx, timing);
-  credentials::SystemCredentialStore store(app.env, keyring);
+  credentials::SecretServiceKeyring keyring(ctx, app.env, timing);
+  credentials::SystemCredentialStore store(app.env, app.clock, keyring);
 
   // Each call is a run of the dispatcher on the host this server selected,
   // with this run's collaborators; no status line, since standard error is
@@ -46,6 +46,7 @@ cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::Se
   settings.identity_api_host = app.client->identity_api_host;
   settings.clock = &app.clock;
   settings.opener = app.opener;
+  settings.open_chart_engine = app.open_chart_engine;
   const std::string host = app.host;
   // A transport of its own for each call in flight, so that a slow read or
   // a waiting job holds up no other call; connections are kept for the next.

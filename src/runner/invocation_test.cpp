@@ -9,6 +9,8 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/temp_dir.h"
+#include "testing/test_time.h"
+#include "util/clock.h"
 
 namespace tarn::runner {
 namespace {
@@ -98,7 +100,8 @@ struct AppFixture {
   StringWriter out;
   StringWriter err;
   MapEnvironment env;
-  cli::App app{kHost, {}, nullptr, nullptr, out, err, env};
+  FixedClock clock{testing::test_now()};
+  cli::App app{kHost, {}, nullptr, nullptr, out, err, env, clock};
   explicit AppFixture(const std::string& selected = "saved-game") {
     if (!selected.empty()) app.config.set_project(kHost, selected);
   }

@@ -82,12 +82,12 @@ constexpr std::string_view kDataSlot = "\x01tarn:answer\x01";
 
 // A JSON answer is shaped from its own text (cli/raw_output.h) unless the
 // caller takes documents as values or several fields make a new object.
-bool shaped_in_place(const cli::App& app, const runner::Invocation& inv) {
-  return dynamic_cast<json::DocumentWriter*>(&app.out) == nullptr && inv.fields.find(',') == std::string::npos;
+bool shaped_in_place(const Writer& out, const runner::Invocation& inv) {
+  return dynamic_cast<const json::DocumentWriter*>(&out) == nullptr && inv.fields.find(',') == std::string::npos;
 }
 
 Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
-                     const client::ExecuteResponse& response) {
+                     const client::ExecuteResponse& response, Writer& out) {
   const bool valid = response.json_valid ? *response.json_valid : json::valid_text(response.body);
   if (!valid) {
     // The text is kept whole: an answer that is not JSON is saved as it came.
@@ -108,9 +108,9 @@ Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::
   if (inv.format != "csv" && inv.format != "ndjson") {
     document = success_envelope(app, op, first_value(inv.query, "product"), json::Value(kDataSlot), response.headers);
   }
-  auto write = [&](Writer& out) { return shaped->write(out, document, kDataSlot); };
+  auto write = [&](Writer& to) { return shaped->write(to, document, kDataSlot); };
   if (!inv.output.empty()) return write_new_file(inv.output, write);
-  return write(app.out);
+  return write(out);
 }
 
 // Output files are always new. Refusing an existing one before the request
@@ -198,7 +198,7 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
                                              {"sha256", response.saved->sha256}});
   }
 
-  if (!response.body.empty() && shaped_in_place(app, inv)) return write_in_place(app, operation, inv, response);
+  if (!response.body.empty() && shaped_in_place(out, inv)) return write_in_place(app, operation, inv, response, out);
 
   json::Value data;
   if (response.body.empty()) {

@@ -21,7 +21,6 @@ using Reply = testing::FakeTransport::Reply;
 
 struct Runner : testing::CommandFixture {
   Runner() {
-    app_clock.use(system_clock());
     select_project("my-game");
   }
 

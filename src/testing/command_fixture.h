@@ -8,25 +8,18 @@
 #include <string>
 #include <vector>
 
-#include <date/date.h>
-
 #include "cli/app.h"
 #include "testing/temp_dir.h"
 #include "testing/test_client.h"
+#include "testing/test_time.h"
 #include "util/clock.h"
 #include "util/writer.h"
 
 namespace tarn::testing {
 
-// 2025-03-12, a Wednesday, 14:05:09 UTC.
-inline std::chrono::system_clock::time_point test_now() {
-  using namespace std::chrono;
-  return date::sys_days{date::year{2025} / 3 / 12} + hours{14} + minutes{5} + seconds{9};
-}
-
-// Passes every call on to the clock it is pointed at. The App holds its
-// clock by reference, so a test that wants another clock points this one at
-// it before the App is used.
+// Passes every call on to the clock it is pointed at. The App and the
+// client hold their clock by reference, so a test that wants another clock
+// points this one at it before the App is used.
 class ForwardingClock final : public Clock {
  public:
   explicit ForwardingClock(const Clock& to) : to_(&to) {}
@@ -44,13 +37,13 @@ struct CommandFixture : TestClient {
   TempDir dir;
   StringWriter out;
   StringWriter err;
-  FixedClock fixed_clock{test_now()};
   ForwardingClock app_clock{fixed_clock};
   cli::App app{kTestHost, {}, &store, &client, out, err, env, app_clock};
   ContextPtr ctx = Context::with_cancel(Context::background());
 
   explicit CommandFixture(Session session = Session::signed_in) : TestClient(session) {
     env.set("TARN_CONFIG_DIR", dir.path());
+    client.clock = &app_clock;  // one clock for the run, as the program has
   }
 
   void select_project(const std::string& slug) { app.config.set_project(kTestHost, slug); }

@@ -7,7 +7,9 @@
 #include "client/api_client.h"
 #include "testing/fake_transport.h"
 #include "testing/memory_credential_store.h"
+#include "testing/test_time.h"
 #include "testing/test_tokens.h"
+#include "util/clock.h"
 #include "util/environment.h"
 
 namespace tarn::testing {
@@ -21,6 +23,7 @@ struct TestClient {
   FakeTransport transport;
   MemoryCredentialStore store;
   MapEnvironment env;
+  FixedClock fixed_clock{test_now()};
   client::ApiClient client;
   std::string token = jwt_expiring_in(3600, "first");
 
@@ -31,6 +34,7 @@ struct TestClient {
     client.transport = &transport;
     client.store = &store;
     client.env = &env;
+    client.clock = &fixed_clock;
     client.version = "c8724418";
     client.identity_api_host = "api.workos.com";
     if (session == Session::signed_in) store.sessions[kTestHost] = {token, "refresh-1"};

@@ -23,6 +23,7 @@
 #include "support/mock_server.h"
 #include "support/child_process.h"
 #include "support/tarn_env.h"
+#include "util/clock.h"
 #include "util/environment.h"
 
 namespace tarn::credentials {
@@ -50,11 +51,20 @@ void require_state(const char* state) {
   }
 }
 
+// The session bus of this test run, as the environment of a tarn run names it.
+MapEnvironment session_bus_environment() {
+  MapEnvironment env;
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+    if (const char* v = std::getenv(name)) env.set(name, v);
+  }
+  return env;
+}
+
 struct StoreFixture {
   e2e::TempDir dir;
-  MapEnvironment env;
-  SecretServiceKeyring keyring{Context::background()};
-  SystemCredentialStore store{env, keyring};
+  MapEnvironment env = session_bus_environment();
+  SecretServiceKeyring keyring{Context::background(), env};
+  SystemCredentialStore store{env, system_clock(), keyring};
   StoreFixture() { env.set("TARN_CONFIG_DIR", dir.path()); }
   bool file_exists() const { return std::filesystem::exists(dir.path() + "/credentials.json"); }
 };
@@ -65,7 +75,8 @@ class KeyringUnlocked : public ::testing::Test {
 };
 
 TEST_F(KeyringUnlocked, StoresReplacesReadsAndDeletes) {
-  SecretServiceKeyring keyring(Context::background());
+  const MapEnvironment env = session_bus_environment();
+  SecretServiceKeyring keyring(Context::background(), env);
   const std::string account = "https://store.test";
   auto missing = keyring.get(kService, account);
   ASSERT_FALSE(missing);
@@ -91,8 +102,19 @@ TEST_F(KeyringUnlocked, StoresReplacesReadsAndDeletes) {
   EXPECT_TRUE(keyring.remove(kService, account).is(ErrorKind::NotExist));
 }
 
+// The bus is the one the run's environment names, whatever the process's
+// own environment says.
+TEST_F(KeyringUnlocked, ReachesTheBusOfTheRunsEnvironment) {
+  const MapEnvironment no_bus;
+  SecretServiceKeyring keyring(Context::background(), no_bus);
+  auto got = keyring.get(kService, "https://elsewhere.test");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "secret service: open the session bus: no medium found");
+}
+
 TEST_F(KeyringUnlocked, InteroperatesWithSecretTool) {
-  SecretServiceKeyring keyring(Context::background());
+  const MapEnvironment env = session_bus_environment();
+  SecretServiceKeyring keyring(Context::background(), env);
   ASSERT_EQ(secret_tool({"store", "--label=theirs", "service", kService, "username", "https://theirs.test"},
                         "stored by secret-tool")
                 .exit_code,
@@ -253,7 +275,8 @@ TEST(KeyringLocked, KeyringWithoutPromptsFailsAtOnce) {
   require_state("locked");
   SecretServiceTiming timing;
   timing.prompts = false;
-  SecretServiceKeyring keyring(Context::background(), timing);
+  const MapEnvironment env = session_bus_environment();
+  SecretServiceKeyring keyring(Context::background(), env, timing);
   auto started = Clock::now();
   auto read = keyring.get(kService, "https://no-prompt.test");
   EXPECT_LT(Clock::now() - started, kHangBound);

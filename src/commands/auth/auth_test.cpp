@@ -30,12 +30,13 @@ class RecordingOpener final : public UrlOpener {
   }
 };
 
-// Waits are remembered and pass at once, unless a test sets how to wait.
+// The tests' instant, where waits are remembered and pass at once, unless a
+// test sets how to wait.
 class RecordingClock final : public Clock {
  public:
   mutable std::vector<seconds> waits;
   std::function<Error(const ContextPtr&, seconds)> wait;
-  std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+  std::chrono::system_clock::time_point now() const override { return testing::test_now(); }
   Error sleep_for(const ContextPtr& ctx, std::chrono::nanoseconds d) const override {
     waits.push_back(std::chrono::duration_cast<seconds>(d));
     return wait ? wait(ctx, std::chrono::duration_cast<seconds>(d)) : ctx->err();

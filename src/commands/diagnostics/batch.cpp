@@ -147,7 +147,7 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
                                                   ? app.store->load_diagnostic(batch_ctx, default_host)
                                                   : Result<credentials::Credentials>(Error::plain("no credential store"));
     if (batch_ctx->done()) return stop(deadline_exceeded());
-    if (!loaded || !client::access_token_valid_for(loaded->access_token, client::kTokenValidityMargin)) {
+    if (!loaded || !client::access_token_valid_for(loaded->access_token, client::kTokenValidityMargin, app.clock.now())) {
       return stop(command_error("unauthenticated",
                                 "diagnostic requires an existing access token valid for more than 90s; no refresh "
                                 "attempted"));

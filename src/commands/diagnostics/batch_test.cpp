@@ -33,7 +33,6 @@ std::string zeros(int n) {
 
 struct BatchTest : ::testing::Test, testing::CommandFixture {
   BatchTest() {
-    app_clock.use(system_clock());
     client.version = "test";
     client.invocation_id = "0c6b2b9e-6f43-4a57-9d0c-7f0f5c4b8e21";
     client.command = "diagnostics.get";

@@ -18,7 +18,6 @@ const std::string kCalendar = "/api/steam-page/calendar?product=my-game";
 
 struct DiagnosticsCommand : ::testing::Test, testing::CommandFixture {
   DiagnosticsCommand() {
-    app_clock.use(system_clock());
     app.default_host = kHost;
   }
 

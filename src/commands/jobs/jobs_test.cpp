@@ -44,7 +44,6 @@ TEST(JobState, Classes) {
 
 struct Jobs : testing::CommandFixture {
   Jobs() {
-    app_clock.use(system_clock());
     select_project("my-game");
   }
   Error run(const std::vector<std::string>& words) { return run_jobs(app, Context::background(), words); }
