@@ -16,8 +16,17 @@ Result<ServerOptions> parse_server_options(const std::vector<std::string>& words
   flags.add_bool("allow-external", &options.allow_external, false,
                  "Also let calls publish or send beyond the account (needs --allow-writes)");
   flags.add_string("toolsets", &toolsets, "", "Comma-separated tool groups: context,data,charts,jobs,catalog");
+  long long port = 0;
+  flags.add_bool("http", &options.http, false,
+                 "Serve Streamable HTTP on 127.0.0.1 (a secret printed at start guards it) instead of stdio");
+  flags.add_int("port", &port, 0, "Port of --http (default: a free one, printed at start)");
   if (auto e = flags.parse(words, err)) return e;
-  if (!flags.args().empty()) return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST]");
+  if (!flags.args().empty()) {
+    return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST] [--http [--port N]]");
+  }
+  if (flags.was_set("port") && !options.http) return Error::plain("--port needs --http");
+  if (port < 0 || port > 65535) return Error::plain("--port must be 0 to 65535");
+  options.port = static_cast<int>(port);
   if (options.allow_external && !options.allow_writes) {
     return Error::plain("--allow-external needs --allow-writes as well");
   }

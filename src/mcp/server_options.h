@@ -20,6 +20,8 @@ struct ServerOptions {
   bool allow_writes = false;    // catalog operations that change state
   bool allow_external = false;  // ... and those that publish or send beyond the account
   std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};
+  bool http = false;  // Streamable HTTP on a loopback address instead of standard input and output
+  int port = 0;       // ... on this port; 0: a free one the system picks
 
   bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
 };
