@@ -190,6 +190,7 @@ Error HttpTransport::serve() {
       ::close(fd);
       std::lock_guard<std::mutex> hold(mutex_);
       --connections_;
+      connection_ended_.notify_all();
     }
   }
   // Nobody will answer a question any more; the calls still running finish.
