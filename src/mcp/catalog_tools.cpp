@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "json/encode.h"
 #include "mcp/catalog_arguments.h"
+#include "mcp/confirmation.h"
 #include "mcp/guards.h"
 #include "runner/run_operation.h"
 #include "util/quote.h"
@@ -29,6 +30,15 @@ CommandError unknown_operation(const std::string& text) {
 }
 
 json::Value annotations_of(const catalog::Operation& op) { return effect_annotations(op.effect, op.idempotency); }
+
+// What the person is asked before a write: the operation, its effect and the
+// request it would send.
+std::string confirmation_message(const catalog::Operation& operation, const CliOutcome& preview) {
+  std::string request = preview.document ? json::encode(*preview.document) : std::string(trim(preview.out));
+  return "Allow " + operation.id + " (" + operation.effect +
+         (operation.effect == "external" ? ": it publishes or sends beyond the account" : ": it changes state") +
+         ")? It sends this request:\n" + request;
+}
 
 json::Value structured(json::Value document) {
   return tool_result(CliOutcome{true, json::encode(document), {}, {}});
@@ -161,14 +171,32 @@ Tool call_tool(const ServerOptions& options) {
 
     auto decoded = decode_catalog_arguments(*op, arguments);
     if (!decoded) return error_result(invalid_arguments(decoded.error().message()));
-    if (decoded->invocation.all) env.progress("gathering every page of " + op->id);
-    // The runner's own code, with the service seeing the operation's command.
     const catalog::Operation& operation = *op;
-    return tool_result(env.run_app(split(operation.command, " "), [&](cli::App& app) -> Error {
-      auto invocation = runner::complete_invocation(app, operation, std::move(decoded->invocation), decoded->project);
-      if (!invocation) return invocation.error();
-      return runner::run_invocation(app, env.ctx, operation, *invocation);
-    }));
+    // The runner's own code, with the service seeing the operation's command.
+    auto run = [&](runner::Invocation invocation) {
+      return env.run_app(split(operation.command, " "), [&](cli::App& app) -> Error {
+        auto completed = runner::complete_invocation(app, operation, std::move(invocation), decoded->project);
+        if (!completed) return completed.error();
+        return runner::run_invocation(app, env.ctx, operation, *completed);
+      });
+    };
+    if (operation.effect != "read" && !decoded->invocation.dry) {
+      // A person who can be asked sees the request first and says whether it goes.
+      runner::Invocation dry = decoded->invocation;
+      dry.dry = true;
+      CliOutcome preview = run(std::move(dry));
+      if (!preview.ok) return tool_result(preview);
+      Confirmation confirmation = env.confirm(confirmation_message(operation, preview));
+      if (confirmation.consent == Consent::Asking) return confirmation.answer;
+      if (confirmation.consent == Consent::Refused) {
+        return error_result(CommandError(
+            "not_confirmed",
+            "not performed: " + std::string(confirmation.answer.string_or()) + "; nothing was sent",
+            CommandErrorExtras().with_details(json::Object{{"operation", operation.id}})));
+      }
+    }
+    if (decoded->invocation.all) env.progress("gathering every page of " + op->id);
+    return tool_result(run(std::move(decoded->invocation)));
   };
   return tool;
 }

@@ -41,15 +41,42 @@ CliOutcome failed_outcome(const CommandError& error) {
   return outcome;
 }
 
-json::Value tool_result(const CliOutcome& outcome) {
-  if (!outcome.ok) {
-    json::Object result = json::Object::record({{"content", text_content(outcome.envelope)}});
-    if (auto parsed = json::parse(outcome.envelope); parsed && parsed->is_object()) {
-      result.set("structuredContent", std::move(*parsed));
-    }
-    result.set("isError", true);
-    return result;
+// A failure as an agent reads it: the error's fields as structured content
+// (always code, message, retryable and http_status, null when no service
+// answer was involved; request_id and details where known), and one line
+// of text.
+json::Value failure_result(std::string_view envelope) {
+  json::Object error;
+  if (auto parsed = json::parse(envelope); parsed && parsed->find("error") != nullptr &&
+                                           parsed->find("error")->is_object()) {
+    error = parsed->find("error")->as_object();
   }
+  const json::Value* code = error.find("code");
+  const json::Value* message = error.find("message");
+  const json::Value* retryable = error.find("retryable");
+  const json::Value* http_status = error.find("http_status");
+  json::Object structured = json::Object::record({
+      {"code", code != nullptr ? *code : json::Value("command_failed")},
+      {"message", message != nullptr ? *message : json::Value(envelope)},
+      {"retryable", retryable != nullptr ? *retryable : json::Value(false)},
+      {"http_status", http_status != nullptr ? *http_status : json::Value()},
+  });
+  for (std::string_view extra : {"request_id", "details"}) {
+    if (const json::Value* v = error.find(extra)) structured.set(extra, *v);
+  }
+  std::string line = std::string(structured.find("code")->string_or()) + ": " +
+                     std::string(structured.find("message")->string_or());
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  json::Object result = json::Object::record({{"content", text_content(line)}});
+  result.set("structuredContent", std::move(structured));
+  result.set("isError", true);
+  return result;
+}
+
+json::Value tool_result(const CliOutcome& outcome) {
+  if (!outcome.ok) return failure_result(outcome.envelope);
   if (outcome.document) return document_result(*outcome.document);
   std::string text = without_final_newline(outcome.out);
   if (auto parsed = json::parse(text)) return document_result(*parsed);

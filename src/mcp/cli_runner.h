@@ -47,7 +47,9 @@ using ProgressFn = std::function<void(const std::string& message)>;
 CliOutcome failed_outcome(const CommandError& error);
 
 // The tool result for a command's outcome: its JSON document as structured
-// content and as text, or isError with the error envelope.
+// content and as text; or, for a failure, isError with the error's fields
+// (code, message, retryable, http_status) as structured content and
+// "code: message" as one line of text.
 json::Value tool_result(const CliOutcome& outcome);
 
 // The tool result for a command's output value: a document (or JSON text)
@@ -55,7 +57,7 @@ json::Value tool_result(const CliOutcome& outcome);
 // {"text", "media_type"}; an image as image content.
 json::Value output_result(const cli::CommandOutput& output);
 
-// A failed tool result carrying the envelope of `error`.
+// A failed tool result for `error`.
 json::Value error_result(const CommandError& error);
 
 // A CommandError with the code "invalid_input", for bad tool arguments.

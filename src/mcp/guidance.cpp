@@ -3,6 +3,7 @@
 #include "commands/agent/instructions.h"
 #include "commands/discovery/workflows.h"
 #include "json/encode.h"
+#include "mcp/tool_workflows.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -31,6 +32,37 @@ std::vector<PromptArgument> workflow_arguments(const std::string& id) {
   return {{"provider", "Provider or account to connect"}};
 }
 
+// The command line's workflow `w` as this server tells it.
+ToolWorkflow told(const commands::Workflow& w) {
+  for (ToolWorkflow& t : tool_workflows()) {
+    if (t.id == w.id) return t;
+  }
+  return ToolWorkflow{w.id, {}, w.recovery};
+}
+
+// "catalog_call (operation x.y)" or the tool's name.
+std::string tool_text(const std::string& entry) {
+  ToolUse use = tool_use(entry);
+  return use.operation.empty() ? use.tool : use.tool + " (operation " + use.operation + ")";
+}
+
+json::Value workflow_document(const commands::Workflow& w) {
+  ToolWorkflow t = told(w);
+  json::Array steps;
+  for (const ToolStep& step : t.steps) {
+    json::Array tools;
+    for (const std::string& entry : step.tools) {
+      ToolUse use = tool_use(entry);
+      json::Object record = json::Object::record({{"tool", use.tool}});
+      if (!use.operation.empty()) record.set("operation", use.operation);
+      tools.push_back(std::move(record));
+    }
+    steps.push_back(json::Object::record({{"instruction", step.instruction}, {"tools", std::move(tools)}}));
+  }
+  return json::Object::record(
+      {{"id", w.id}, {"goal", w.goal}, {"steps", std::move(steps)}, {"recovery", t.recovery}});
+}
+
 json::Value text_contents(std::string_view uri, std::string_view mime, std::string_view text) {
   json::Array contents;
   contents.push_back(json::Object::record({{"uri", uri}, {"mimeType", mime}, {"text", text}}));
@@ -41,21 +73,24 @@ json::Value text_contents(std::string_view uri, std::string_view mime, std::stri
 
 std::string server_instructions(const ServerOptions& options) {
   std::string text =
-      "Tarn: marketing analytics and publishing for a video game. Start with the context tool (project briefing, "
-      "data freshness, caveats); projects_list names the projects. For metrics use the dedicated read tools "
+      "Tarn: marketing analytics and publishing for a video game. Start with the context tool (project: a slug from "
+      "projects_list; project briefing, data freshness, caveats). For metrics use the dedicated read tools "
       "(wishlists_*, steam_traffic, socials_recent, radar_mentions, timeline, data_status, reddit_summary, "
-      "achievements); to show a chart, charts_list then chart (returns a PNG). For anything else, catalog_search, "
-      "then catalog_describe for the input schema, then catalog_call (dry_run first for writes). job waits for "
-      "background work. Missing data is not zero; label causal explanations as hypotheses. Prompts hold step-by-step "
-      "workflows; tarn://agent/instructions holds the rules. ";
+      "achievements) with project, from and to; to show a chart, charts_list then chart with its id (returns a "
+      "PNG). For anything else, catalog_search, then catalog_describe with the operation id for its input schema, "
+      "then catalog_call with operation, path, query and body (dry_run true first for writes). job with id and "
+      "kind waits for background work (wait true). A failure's structured content has code, message, retryable "
+      "and http_status. Missing data is not zero; label causal explanations as hypotheses. Prompts hold "
+      "step-by-step workflows; tarn://agent/instructions holds the rules. ";
   if (!options.allow_writes) {
     text += "This server is read-only: catalog writes are refused.";
   } else if (!options.allow_external) {
     text += "Writes are allowed, external effects (publishing, sending) are refused; writes that support "
-            "idempotency need an idempotency_key.";
+            "idempotency need an idempotency_key. A client that can ask its user shows each write for confirmation.";
   } else {
     text += "Writes and external effects are allowed; writes that support idempotency need an idempotency_key. "
-            "Confirm with the user before publishing or sending.";
+            "Confirm with the user before publishing or sending; a client that can ask its user shows each write "
+            "for confirmation.";
   }
   return text;
 }
@@ -94,13 +129,13 @@ json::Value resource_template_list() {
 
 std::optional<json::Value> read_resource(const std::string& uri, const CliRunner& run, const ContextPtr& ctx,
                                          std::string* failure) {
-  if (uri == kInstructionsUri) return text_contents(uri, "text/markdown", commands::agent_instructions());
+  if (uri == kInstructionsUri) return text_contents(uri, "text/markdown", tool_agent_instructions());
   if (starts_with(uri, kWorkflowPrefix)) {
     std::string id = uri.substr(kWorkflowPrefix.size());
     for (const commands::Workflow& w : commands::workflows()) {
       if (w.id != id) continue;
-      json::Value document = json::Object::record({{"contract", "tarn.workflows.v1"}, {"workflow", w.to_json()}});
-      return text_contents(uri, "application/json", json::indented(document));
+      json::Value document = json::Object::record({{"workflow", workflow_document(w)}});
+      return text_contents(uri, "application/json", json::encode(document));
     }
     return std::nullopt;
   }
@@ -157,12 +192,17 @@ std::optional<json::Value> get_prompt(const std::string& name, const json::Objec
     }
     text += "\nSteps:\n";
     int n = 0;
-    for (const commands::WorkflowStep& step : w.steps) {
+    ToolWorkflow t = told(w);
+    for (const ToolStep& step : t.steps) {
       text += std::to_string(++n) + ". " + step.instruction;
-      if (!step.operations.empty()) text += " Operations: " + join(step.operations, ", ") + ".";
+      if (!step.tools.empty()) {
+        std::vector<std::string> tools;
+        for (const std::string& entry : step.tools) tools.push_back(tool_text(entry));
+        text += " Tools: " + join(tools, ", ") + ".";
+      }
       text += "\n";
     }
-    if (!w.recovery.empty()) text += "\nRecovery: " + w.recovery + "\n";
+    if (!t.recovery.empty()) text += "\nRecovery: " + t.recovery + "\n";
     text += "\nUse the dedicated tools where one fits; reach other operations through catalog_search, "
             "catalog_describe and catalog_call.";
     json::Array messages;

@@ -34,7 +34,8 @@ Decoded decode_message(std::string_view line) {
   if (method == nullptr) {
     if (id != nullptr && (value.find("result") != nullptr || value.find("error") != nullptr)) {
       Decoded d;
-      d.message = Message{Message::Kind::Response, answer_id, {}, nullptr};
+      const json::Value* result = value.find("result");
+      d.message = Message{Message::Kind::Response, answer_id, {}, nullptr, result != nullptr ? *result : nullptr};
       return d;
     }
     return malformed(kInvalidRequest, "a request needs a method", answer_id);
@@ -72,6 +73,11 @@ std::string encode_error(const json::Value& id, const RpcError& error) {
 std::string encode_notification(std::string_view method, json::Value params) {
   return json::encode(
       json::Object::record({{"jsonrpc", "2.0"}, {"method", json::Value(method)}, {"params", std::move(params)}}));
+}
+
+std::string encode_request(const json::Value& id, std::string_view method, json::Value params) {
+  return json::encode(json::Object::record(
+      {{"jsonrpc", "2.0"}, {"id", id}, {"method", json::Value(method)}, {"params", std::move(params)}}));
 }
 
 }  // namespace tarn::mcp

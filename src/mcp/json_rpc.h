@@ -31,6 +31,7 @@ struct Message {
   json::Value id;  // a text or a number; null for notifications
   std::string method;
   json::Value params;  // an object, or null when absent
+  json::Value result;  // a response's result; null for an error response
 };
 
 // A line that is not a message: the error to answer with, and the id to
@@ -51,5 +52,6 @@ Decoded decode_message(std::string_view line);
 std::string encode_result(const json::Value& id, json::Value result);
 std::string encode_error(const json::Value& id, const RpcError& error);
 std::string encode_notification(std::string_view method, json::Value params);
+std::string encode_request(const json::Value& id, std::string_view method, json::Value params);
 
 }  // namespace tarn::mcp

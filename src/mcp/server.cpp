@@ -12,6 +12,7 @@
 #include "mcp/catalog_tools.h"
 #include "mcp/guidance.h"
 #include "mcp/read_tools.h"
+#include "util/clock.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -28,6 +29,10 @@ constexpr int kListTtlMs = 300000;
 // An unknown resource, as the handshake revisions report it.
 constexpr int kResourceNotFound = -32002;
 constexpr auto kHeartbeat = std::chrono::seconds(1);
+// How often a call waiting for its user looks whether it was cancelled.
+constexpr auto kAskPoll = std::chrono::milliseconds(100);
+constexpr std::string_view kLogLevels[] = {"debug", "info",     "notice", "warning",
+                                           "error", "critical", "alert",  "emergency"};
 
 json::Array supported_versions() {
   json::Array versions;
@@ -95,7 +100,9 @@ Server::Server(ServerOptions options, CliRunner run, AppRunner run_app, Writer& 
       out_(out),
       version_(std::move(version)),
       ctx_(std::move(ctx)),
-      tools_(offered_tools(options_)) {}
+      tools_(offered_tools(options_)),
+      stdio_outbox_(std::make_shared<LineOutbox>(out_)),
+      confirmations_(system_clock()) {}
 
 Server::~Server() {
   wait_idle();
@@ -107,13 +114,8 @@ Server::~Server() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void Server::send(const std::string& line) {
-  std::lock_guard<std::mutex> lock(out_mutex_);
-  (void)out_.write(line + "\n");
-}
-
-void Server::fail(const json::Value& id, int code, std::string message, json::Value data) {
-  send(encode_error(id, RpcError{code, std::move(message), std::move(data)}));
+void Server::fail(Outbox& outbox, const json::Value& id, int code, std::string message, json::Value data) {
+  outbox.send(encode_error(id, RpcError{code, std::move(message), std::move(data)}), true);
 }
 
 json::Value Server::server_info() const {
@@ -123,13 +125,15 @@ json::Value Server::server_info() const {
 json::Value Server::capabilities() const {
   return json::Object::record({{"tools", json::Object{{"listChanged", false}}},
                                {"resources", json::Object{{"listChanged", false}, {"subscribe", false}}},
-                               {"prompts", json::Object{{"listChanged", false}}}});
+                               {"prompts", json::Object{{"listChanged", false}}},
+                               {"logging", json::Object()}});
 }
 
 void Server::respond(const Request& request, json::Value result, int ttl_ms) {
   if (request.stateless) {
     json::Object& r = result.as_object();
-    r.set("resultType", "complete");
+    // A call waiting for its user's answer says so itself ("input_required").
+    if (!r.contains("resultType")) r.set("resultType", "complete");
     if (ttl_ms >= 0) {
       r.set("ttlMs", ttl_ms);
       r.set("cacheScope", "private");
@@ -150,60 +154,68 @@ void Server::respond(const Request& request, json::Value result, int ttl_ms) {
                                                "date range, fewer rows, or leave out all")),
                    ttl_ms);
   }
-  send(line);
+  request.outbox->send(line, true);
 }
 
-json::Value Server::initialize_result(const json::Object& params) const {
-  std::string asked(params.find("protocolVersion")->as_string());
-  std::string_view agreed = kHandshakeRevisions[0];
-  for (std::string_view v : kHandshakeRevisions) {
-    if (v == asked) agreed = v;
-  }
+json::Value Server::initialize_result(const std::string& agreed) const {
   return json::Object::record({{"protocolVersion", agreed},
                                {"capabilities", capabilities()},
                                {"serverInfo", server_info()},
                                {"instructions", server_instructions(options_)}});
 }
 
-void Server::handle_line(std::string_view line) {
+Server::Exchange Server::handle_message(std::string_view line, const std::shared_ptr<Outbox>& outbox,
+                                        const std::shared_ptr<Session>& session) {
   line = trim(line);
-  if (line.empty()) return;
+  if (line.empty()) return Exchange::None;
   Decoded decoded = decode_message(line);
   if (decoded.malformed) {
-    send(encode_error(decoded.malformed->id, decoded.malformed->error));
-    return;
+    outbox->send(encode_error(decoded.malformed->id, decoded.malformed->error), true);
+    return Exchange::Answer;
   }
   Message& message = *decoded.message;
-  if (message.kind == Message::Kind::Response) return;  // this server sends no requests
+  if (message.kind == Message::Kind::Response) {
+    handle_response(message);
+    return Exchange::None;
+  }
   if (message.kind == Message::Kind::Notification) {
     handle_notification(message);
-    return;
+    return Exchange::None;
   }
 
   Request request;
   request.id = message.id;
   request.method = message.method;
+  request.outbox = outbox;
+  request.session = session;
   if (message.params.is_object()) request.params = message.params.as_object();
   const json::Value* meta = request.params.find("_meta");
-  if (meta != nullptr && !meta->is_object()) return fail(request.id, kInvalidParams, "_meta must be an object");
+  if (meta != nullptr && !meta->is_object()) {
+    fail(request, kInvalidParams, "_meta must be an object");
+    return Exchange::Answer;
+  }
   const json::Object& meta_object = object_or_empty(meta);
   if (const json::Value* version = meta_object.find(kVersionKey)) {
     std::string requested = version->is_string() ? std::string(version->as_string()) : json::encode(*version);
     if (requested != kStatelessRevision) {
-      return fail(request.id, kUnsupportedProtocolVersion, "unsupported protocol version",
-                  json::Object::record({{"supported", supported_versions()}, {"requested", requested}}));
+      fail(request, kUnsupportedProtocolVersion, "unsupported protocol version",
+           json::Object::record({{"supported", supported_versions()}, {"requested", requested}}));
+      return Exchange::Answer;
     }
     const json::Value* capabilities = meta_object.find(kCapabilitiesKey);
     if (capabilities == nullptr || !capabilities->is_object()) {
-      return fail(request.id, kInvalidParams, "_meta needs \"" + std::string(kCapabilitiesKey) + "\" (an object)");
+      fail(request, kInvalidParams, "_meta needs \"" + std::string(kCapabilitiesKey) + "\" (an object)");
+      return Exchange::Answer;
     }
     request.stateless = true;
+    request.elicits = elicits_by_form(*capabilities);
   }
   if (const json::Value* token = meta_object.find("progressToken");
       token != nullptr && (token->is_string() || token->is_number())) {
     request.progress_token = *token;
   }
   handle_request(std::move(request));
+  return Exchange::Answer;
 }
 
 void Server::handle_request(Request request) {
@@ -211,10 +223,15 @@ void Server::handle_request(Request request) {
   if (method == "initialize") {
     const json::Value* version = request.params.find("protocolVersion");
     if (version == nullptr || !version->is_string()) {
-      return fail(request.id, kInvalidParams, "initialize needs protocolVersion (a text)");
+      return fail(request, kInvalidParams, "initialize needs protocolVersion (a text)");
     }
-    initialized_ = true;
-    return respond(request, initialize_result(request.params));
+    std::string agreed(kHandshakeRevisions[0]);
+    for (std::string_view v : kHandshakeRevisions) {
+      if (v == version->as_string()) agreed = std::string(v);
+    }
+    const json::Value* capabilities = request.params.find("capabilities");
+    request.session->initialize(agreed, capabilities != nullptr && elicits_by_form(*capabilities));
+    return respond(request, initialize_result(agreed));
   }
   if (method == "ping") return respond(request, json::Object());
   if (method == "server/discover") {
@@ -224,10 +241,23 @@ void Server::handle_request(Request request) {
                                          {"instructions", server_instructions(options_)}}),
                    kListTtlMs);
   }
-  if (!request.stateless && !initialized_) {
-    return fail(request.id, kInvalidRequest,
+  if (!request.stateless && !request.session->initialized()) {
+    return fail(request, kInvalidRequest,
                 "not initialized: send initialize first, or the protocol version " + std::string(kStatelessRevision) +
                     " in _meta");
+  }
+  if (method == "logging/setLevel") {
+    // Accepted for clients that set it; this server sends no log messages.
+    const json::Value* level = request.params.find("level");
+    bool known = false;
+    for (std::string_view l : kLogLevels) {
+      known = known || (level != nullptr && level->is_string() && level->as_string() == l);
+    }
+    if (!known) {
+      return fail(request, kInvalidParams,
+                  "logging/setLevel needs a level: debug, info, notice, warning, error, critical, alert or emergency");
+    }
+    return respond(request, json::Object());
   }
   if (method == "tools/list") {
     json::Array tools;
@@ -236,13 +266,13 @@ void Server::handle_request(Request request) {
   }
   if (method == "tools/call") {
     const json::Value* name = request.params.find("name");
-    if (name == nullptr || !name->is_string()) return fail(request.id, kInvalidParams, "tools/call needs a tool name");
+    if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "tools/call needs a tool name");
     bool known = false;
     for (const Tool& t : tools_) known = known || t.name == name->as_string();
-    if (!known) return fail(request.id, kInvalidParams, "unknown tool \"" + std::string(name->as_string()) + "\"");
+    if (!known) return fail(request, kInvalidParams, "unknown tool \"" + std::string(name->as_string()) + "\"");
     const json::Value* arguments = request.params.find("arguments");
     if (arguments != nullptr && !arguments->is_object()) {
-      return fail(request.id, kInvalidParams, "tool arguments must be an object");
+      return fail(request, kInvalidParams, "tool arguments must be an object");
     }
     return start_worker(std::move(request));
   }
@@ -250,24 +280,24 @@ void Server::handle_request(Request request) {
   if (method == "resources/templates/list") return respond(request, resource_template_list(), kListTtlMs);
   if (method == "resources/read") {
     const json::Value* uri = request.params.find("uri");
-    if (uri == nullptr || !uri->is_string()) return fail(request.id, kInvalidParams, "resources/read needs a uri");
+    if (uri == nullptr || !uri->is_string()) return fail(request, kInvalidParams, "resources/read needs a uri");
     return start_worker(std::move(request));
   }
   if (method == "prompts/list") return respond(request, prompt_list(), kListTtlMs);
   if (method == "prompts/get") {
     const json::Value* name = request.params.find("name");
-    if (name == nullptr || !name->is_string()) return fail(request.id, kInvalidParams, "prompts/get needs a name");
+    if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "prompts/get needs a name");
     const json::Value* arguments = request.params.find("arguments");
     if (arguments != nullptr && !arguments->is_object()) {
-      return fail(request.id, kInvalidParams, "prompt arguments must be an object");
+      return fail(request, kInvalidParams, "prompt arguments must be an object");
     }
     std::string problem;
     auto prompt = get_prompt(std::string(name->as_string()), object_or_empty(arguments), &problem);
-    if (!prompt) return fail(request.id, kInvalidParams, "unknown prompt \"" + std::string(name->as_string()) + "\"");
-    if (!problem.empty()) return fail(request.id, kInvalidParams, problem);
+    if (!prompt) return fail(request, kInvalidParams, "unknown prompt \"" + std::string(name->as_string()) + "\"");
+    if (!problem.empty()) return fail(request, kInvalidParams, problem);
     return respond(request, std::move(*prompt));
   }
-  fail(request.id, kMethodNotFound, "method not found: " + method);
+  fail(request, kMethodNotFound, "method not found: " + method);
 }
 
 void Server::handle_notification(const Message& message) {
@@ -283,21 +313,100 @@ void Server::handle_notification(const Message& message) {
   // A call still waiting for a worker gives up its place at once.
   auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& job) { return job.key == key; });
   if (waiting != waiting_.end()) {
+    waiting->request.outbox->unanswered();
     waiting_.erase(waiting);
     calls_.erase(found);
     calls_changed_.notify_all();
   }
 }
 
-ProgressFn Server::progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step) {
+void Server::handle_response(const Message& message) {
+  std::lock_guard<std::mutex> lock(asks_mutex_);
+  auto found = asks_.find(json::encode(message.id));
+  if (found == asks_.end()) return;  // not asked, or no longer waited for
+  found->second->answered = true;
+  found->second->result = message.result;
+  asks_changed_.notify_all();
+}
+
+void Server::stop_asking() {
+  {
+    std::lock_guard<std::mutex> lock(asks_mutex_);
+    stop_asking_ = true;
+  }
+  asks_changed_.notify_all();
+}
+
+ConfirmFn Server::confirm_for(const Request& request, const ContextPtr& ctx) {
+  return [this, &request, ctx](const std::string& message) {
+    if (request.stateless) return ask_in_round_trip(request, message);
+    if (!request.session->elicits()) return Confirmation{};
+    return ask_and_wait(request, ctx, message);
+  };
+}
+
+Confirmation Server::ask_in_round_trip(const Request& request, const std::string& message) {
+  if (!request.elicits) return Confirmation{};
+  const json::Object& arguments = object_or_empty(request.params.find("arguments"));
+  const std::string digest = call_digest(std::string(request.params.find("name")->as_string()), arguments);
+  if (const json::Value* state = request.params.find("requestState")) {
+    // The answer to a question asked before: valid once, for this call only.
+    if (!state->is_string() || !confirmations_.redeem(std::string(state->as_string()), digest)) {
+      return Confirmation{Consent::Refused,
+                          json::Value("the request state is unknown, used already, expired, or belongs to another "
+                                      "call; call again without it to be asked anew")};
+    }
+    const json::Value* responses = request.params.find("inputResponses");
+    const json::Value* answer = responses != nullptr && responses->is_object() ? responses->find(kConfirmationKey)
+                                                                               : nullptr;
+    if (answer != nullptr) {
+      if (consent_of(*answer) == Consent::Given) return Confirmation{Consent::Given, nullptr};
+      return Confirmation{Consent::Refused, json::Value("the person did not accept")};
+    }
+    // No answer to the question: it is asked again.
+  }
+  json::Object requests;
+  requests.set(kConfirmationKey, json::Object::record({{"method", "elicitation/create"},
+                                                       {"params", confirmation_request(message)}}));
+  return Confirmation{Consent::Asking, json::Object::record({{"resultType", "input_required"},
+                                                             {"inputRequests", std::move(requests)},
+                                                             {"requestState", confirmations_.issue(digest)}})};
+}
+
+Confirmation Server::ask_and_wait(const Request& request, const ContextPtr& ctx, const std::string& message) {
+  auto ask = std::make_shared<Ask>();
+  json::Value id;
+  {
+    std::lock_guard<std::mutex> lock(asks_mutex_);
+    if (stop_asking_) return Confirmation{Consent::Refused, json::Value("the client has gone away")};
+    id = json::Value("tarn-confirm-" + std::to_string(++next_ask_));
+    asks_[json::encode(id)] = ask;
+  }
+  request.outbox->send(encode_request(id, "elicitation/create", confirmation_request(message)), false);
+  std::unique_lock<std::mutex> lock(asks_mutex_);
+  // A person may take their time; a cancelled call or a closed input ends the wait.
+  while (!ask->answered && !stop_asking_ && !ctx->done()) asks_changed_.wait_for(lock, kAskPoll);
+  asks_.erase(json::encode(id));
+  if (!ask->answered) return Confirmation{Consent::Refused, json::Value("the question went unanswered")};
+  if (ask->result.is_null()) return Confirmation{Consent::Refused, json::Value("the client could not ask")};
+  if (consent_of(ask->result) == Consent::Given) return Confirmation{Consent::Given, nullptr};
+  const json::Value* action = ask->result.find("action");
+  return Confirmation{Consent::Refused,
+                      json::Value(action != nullptr && action->is_string() && action->as_string() == "cancel"
+                                      ? "the person cancelled"
+                                      : "the person declined")};
+}
+
+ProgressFn Server::progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step,
+                                const std::shared_ptr<Outbox>& outbox) {
   if (token.is_null()) return [](const std::string&) {};
-  return [this, token, step](const std::string& message) {
-    std::lock_guard<std::mutex> lock(out_mutex_);
-    int n = ++*step;  // under the output lock, so the numbers reach the client in order
-    (void)out_.write(encode_notification(
-                         "notifications/progress",
-                         json::Object::record({{"progressToken", token}, {"progress", n}, {"message", message}})) +
-                     "\n");
+  return [this, token, step, outbox](const std::string& message) {
+    std::lock_guard<std::mutex> lock(progress_mutex_);
+    int n = ++*step;  // under the lock, so the numbers reach the client in order
+    outbox->send(encode_notification(
+                     "notifications/progress",
+                     json::Object::record({{"progressToken", token}, {"progress", n}, {"message", message}})),
+                 false);
   };
 }
 
@@ -312,12 +421,12 @@ json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
     return error_result(invalid_arguments(*problem));
   }
   auto step = std::make_shared<std::atomic<int>>(0);
-  ProgressFn progress = progress_for(request.progress_token, step);
+  ProgressFn progress = progress_for(request.progress_token, step, request.outbox);
   progress("started " + name);
   json::Value result;
   {
     Heartbeat heartbeat(request.progress_token.is_null() ? ProgressFn() : progress);
-    ToolEnv env{run_, run_app_, options_, ctx, progress, chart_lock_};
+    ToolEnv env{run_, run_app_, options_, ctx, progress, chart_lock_, confirm_for(request, ctx)};
     result = tool->call(env, arguments);
   }
   progress("finished " + name);
@@ -331,11 +440,11 @@ void Server::start_worker(Request request) {
   std::unique_lock<std::mutex> lock(calls_mutex_);
   if (calls_.count(key) > 0) {
     lock.unlock();
-    return fail(request.id, kInvalidRequest, "request id " + key + " is already in use by a running request");
+    return fail(request, kInvalidRequest, "request id " + key + " is already in use by a running request");
   }
   if (calls_.size() >= kMaxRunningCalls + kMaxWaitingCalls) {
     lock.unlock();
-    return fail(request.id, kServerBusy,
+    return fail(request, kServerBusy,
                 "server busy: " + std::to_string(kMaxRunningCalls) + " calls are running and " +
                     std::to_string(kMaxWaitingCalls) + " waiting; send this call again once one has finished",
                 json::Object::record({{"running", kMaxRunningCalls}, {"waiting", kMaxWaitingCalls}}));
@@ -350,7 +459,7 @@ void Server::start_worker(Request request) {
       // is refused when there is none.
       if (workers_.empty()) {
         lock.unlock();
-        return fail(request.id, kServerBusy, std::string("cannot start a worker for this call: ") + e.what());
+        return fail(request, kServerBusy, std::string("cannot start a worker for this call: ") + e.what());
       }
     }
   }
@@ -402,9 +511,9 @@ void Server::run_call(const Job& job) {
     calls_.erase(job.key);
   }
   // A cancelled request gets no answer: the client has stopped waiting.
-  if (job.call->cancelled) return;
+  if (job.call->cancelled) return request.outbox->unanswered();
   if (error) {
-    send(encode_error(request.id, *error));
+    request.outbox->send(encode_error(request.id, *error), true);
   } else {
     // A resource may change with every read (the context document).
     respond(request, std::move(result), request.method == "resources/read" ? 0 : -1);
@@ -431,6 +540,7 @@ Error Server::serve(int fd) {
     if (n < 0) {
       if (errno == EINTR && !ctx_->done()) continue;
       if (errno == EINTR) break;
+      stop_asking();
       wait_idle();
       return Error::system("read", "standard input", errno);
     }
@@ -446,12 +556,14 @@ Error Server::serve(int fd) {
     }
     pending.erase(0, start);
     if (pending.size() > kMaxLineBytes) {
-      if (!overlong) fail(nullptr, kInvalidRequest, "message longer than 16 MiB");
+      if (!overlong) fail(*stdio_outbox_, nullptr, kInvalidRequest, "message longer than 16 MiB");
       overlong = true;
       pending.clear();
     }
   }
   if (!overlong) handle_line(pending);
+  // Nobody is left to answer a question: the calls waiting for one end.
+  stop_asking();
   wait_idle();
   return {};
 }

@@ -8,6 +8,10 @@
 // negotiates down to), and the stateless 2026-07-28, where each request
 // carries its protocol version and client capabilities in _meta and
 // server/discover replaces the handshake.
+//
+// The transport is outside: each message comes with the outbox its answers
+// go to and the session it belongs to (one of each for stdio; an HTTP
+// request's answer and its Mcp-Session-Id for HTTP).
 #pragma once
 
 #include <atomic>
@@ -23,8 +27,11 @@
 
 #include "json/value.h"
 #include "mcp/cli_runner.h"
+#include "mcp/confirmation.h"
 #include "mcp/json_rpc.h"
+#include "mcp/outbox.h"
 #include "mcp/server_options.h"
+#include "mcp/session.h"
 #include "mcp/tool.h"
 #include "util/context.h"
 #include "util/writer.h"
@@ -56,8 +63,19 @@ class Server {
   // calls in flight.
   Error serve(int fd);
 
-  // One message line; answers inline or starts a worker.
-  void handle_line(std::string_view line);
+  // What a message asks of its transport.
+  enum class Exchange {
+    Answer,  // an answer will be sent to its outbox (perhaps after notifications)
+    None,    // a notification or a response: nothing will be sent
+  };
+  // One message from a client; answers inline or starts a worker.
+  Exchange handle_message(std::string_view line, const std::shared_ptr<Outbox>& outbox,
+                          const std::shared_ptr<Session>& session);
+  // One message line of the stdio transport.
+  void handle_line(std::string_view line) { handle_message(line, stdio_outbox_, stdio_session_); }
+  // Ends every wait for a client's answer (its input has closed): the
+  // questions count as unanswered.
+  void stop_asking();
   // Waits until no call is running.
   void wait_idle();
 
@@ -73,7 +91,15 @@ class Server {
     std::string method;
     json::Object params;
     bool stateless = false;
+    bool elicits = false;        // the stateless client can ask its user (its _meta says so)
     json::Value progress_token;  // null: the client asked for none
+    std::shared_ptr<Outbox> outbox;
+    std::shared_ptr<Session> session;
+  };
+  // A question sent to the client, waiting for its response.
+  struct Ask {
+    bool answered = false;
+    json::Value result;  // null: the client answered with an error
   };
   // A call accepted for a worker, by its encoded request id.
   struct Job {
@@ -82,10 +108,16 @@ class Server {
     std::string key;
   };
 
-  void send(const std::string& line);
   // `ttl_ms` >= 0 marks a cacheable result of the stateless revision.
   void respond(const Request& request, json::Value result, int ttl_ms = -1);
-  void fail(const json::Value& id, int code, std::string message, json::Value data = nullptr);
+  void fail(Outbox& outbox, const json::Value& id, int code, std::string message, json::Value data = nullptr);
+  void fail(const Request& request, int code, std::string message, json::Value data = nullptr) {
+    fail(*request.outbox, request.id, code, std::move(message), std::move(data));
+  }
+  void handle_response(const Message& message);
+  ConfirmFn confirm_for(const Request& request, const ContextPtr& ctx);
+  Confirmation ask_in_round_trip(const Request& request, const std::string& message);
+  Confirmation ask_and_wait(const Request& request, const ContextPtr& ctx, const std::string& message);
   void handle_request(Request request);
   void handle_notification(const Message& message);
   // Queues a call for the workers, or answers it with kServerBusy.
@@ -93,10 +125,11 @@ class Server {
   void run_call(const Job& job);
   void work();
   json::Value run_tool(const Request& request, const ContextPtr& ctx);
-  json::Value initialize_result(const json::Object& params) const;
+  json::Value initialize_result(const std::string& agreed) const;
   json::Value capabilities() const;
   json::Value server_info() const;
-  ProgressFn progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step);
+  ProgressFn progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step,
+                          const std::shared_ptr<Outbox>& outbox);
 
   ServerOptions options_;
   CliRunner run_;
@@ -107,8 +140,16 @@ class Server {
   std::vector<Tool> tools_;
   std::mutex chart_lock_;
 
-  std::mutex out_mutex_;
-  bool initialized_ = false;  // only touched by the reading thread
+  std::shared_ptr<LineOutbox> stdio_outbox_;
+  std::shared_ptr<Session> stdio_session_ = std::make_shared<Session>();
+  std::mutex progress_mutex_;  // progress steps reach the client in the order they are numbered
+  PendingConfirmations confirmations_;
+
+  std::mutex asks_mutex_;
+  std::condition_variable asks_changed_;  // an answer came, or the client went away
+  std::map<std::string, std::shared_ptr<Ask>> asks_;  // by encoded request id
+  long next_ask_ = 0;
+  bool stop_asking_ = false;
 
   std::mutex calls_mutex_;
   std::condition_variable calls_changed_;  // a call was queued or finished, or the server stops

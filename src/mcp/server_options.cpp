@@ -18,6 +18,11 @@ const cli::OptionTable<ServerOptions>& server_option_table() {
        [](ServerOptions& o) -> bool& { return o.allow_external; }},
       {{"toolsets", OptionType::Text, "Comma-separated tool groups: context,data,charts,jobs,catalog"},
        [](ServerOptions& o) -> std::string& { return o.toolset_list; }},
+      {{"http", OptionType::Switch,
+        "Serve Streamable HTTP on 127.0.0.1 (a secret printed at start guards it) instead of stdio"},
+       [](ServerOptions& o) -> bool& { return o.http; }},
+      {{"port", OptionType::Integer, "Port of --http (default: a free one, printed at start)", "0", {}, 0, 65535},
+       [](ServerOptions& o) -> long long& { return o.port; }},
   };
   return table;
 }
@@ -29,7 +34,11 @@ Result<ServerOptions> parse_server_options(const std::vector<std::string>& words
   cli::FlagSet flags("mcp");
   cli::declare_options(flags, server_option_table(), options);
   if (auto e = flags.parse(words, err)) return e;
-  if (!flags.args().empty()) return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST]");
+  if (!flags.args().empty()) {
+    return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST] [--http [--port N]]");
+  }
+  if (flags.was_set("port") && !options.http) return Error::plain("--port needs --http");
+  if (options.port < 0 || options.port > 65535) return Error::plain("--port must be 0 to 65535");
   if (options.allow_external && !options.allow_writes) {
     return Error::plain("--allow-external needs --allow-writes as well");
   }

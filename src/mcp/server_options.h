@@ -22,6 +22,8 @@ struct ServerOptions {
   bool allow_external = false;  // ... and those that publish or send beyond the account
   std::string toolset_list;  // --toolsets as given: comma-separated groups, "all" for every one
   std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};  // from toolset_list
+  bool http = false;  // Streamable HTTP on a loopback address instead of standard input and output
+  long long port = 0;  // ... on this port; 0: a free one the system picks
 
   bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
 };

@@ -23,6 +23,24 @@ constexpr const char* kInitialize =
 constexpr const char* kStatelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
 
+// Output read by the test while the server's workers write it.
+class LockedWriter final : public Writer {
+ public:
+  Error write(std::string_view bytes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.append(bytes);
+    return {};
+  }
+  std::string text() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
 // A server whose commands are answered by `answer` instead of the
 // dispatcher, and whose direct calls run against a test App (a scripted
 // service, the project "my-game" selected).
@@ -35,6 +53,8 @@ struct Harness {
       testing::CommandFixture fixture;
       fixture.select_project("my-game");
       prepare(fixture, label_words);
+      // A write the test lets through meets a service that has no answer scripted.
+      if (writes_reach_service) fixture.transport.allow_unmatched_requests();
       Error error = work(fixture.app);
       std::lock_guard<std::mutex> lock(mutex);
       labels.push_back(label_words);
@@ -89,7 +109,8 @@ struct Harness {
   std::vector<std::vector<std::string>> calls;
   std::vector<std::vector<std::string>> labels;  // of the direct calls
   std::size_t requests_sent = 0;                 // by the direct calls
-  StringWriter out;
+  bool writes_reach_service = false;
+  LockedWriter out;
   Server server;
 };
 
@@ -202,7 +223,7 @@ TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
   h.server.handle_line(call_line(2, "data_status", "{}"));
   json::Value failed = *h.answer_to(2).find("result");
   EXPECT_TRUE(failed.find("isError")->as_bool());
-  EXPECT_EQ(failed.find("structuredContent")->find("error")->find("code")->as_string(), "command_failed");
+  EXPECT_EQ(failed.find("structuredContent")->find("code")->as_string(), "command_failed");
 
   // Arguments that do not fit the schema never reach a command.
   h.server.handle_line(call_line(3, "wishlists_history", R"({"days":"seven"})"));
@@ -212,7 +233,7 @@ TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
   for (int id : {3, 4, 5, 6}) {
     json::Value r = *h.answer_to(id).find("result");
     EXPECT_TRUE(r.find("isError")->as_bool()) << id;
-    EXPECT_EQ(r.find("structuredContent")->find("error")->find("code")->as_string(), "invalid_input") << id;
+    EXPECT_EQ(r.find("structuredContent")->find("code")->as_string(), "invalid_input") << id;
   }
   EXPECT_EQ(h.labels.size(), 2u);
   EXPECT_TRUE(h.calls.empty());
@@ -334,7 +355,7 @@ TEST(McpServer, CatalogCallsPassTheGuardsAndRunTheRunnerDirectly) {
   read_only.server.handle_line(call_line(1, "catalog_call", R"({"operation":")" + write->id + R"("})"));
   json::Value refused = *read_only.answer_to(1).find("result");
   EXPECT_TRUE(refused.find("isError")->as_bool());
-  EXPECT_EQ(refused.find("structuredContent")->find("error")->find("details")->find("needs")->as_string(),
+  EXPECT_EQ(refused.find("structuredContent")->find("details")->find("needs")->as_string(),
             "--allow-writes");
   EXPECT_TRUE(read_only.labels.empty());
 
@@ -343,7 +364,7 @@ TEST(McpServer, CatalogCallsPassTheGuardsAndRunTheRunnerDirectly) {
   Harness h(writes);
   h.server.handle_line(kInitialize);
   h.server.handle_line(call_line(2, "catalog_call", R"({"operation":")" + write->id + R"("})"));
-  EXPECT_EQ(structured_of(h, 2).find("error")->find("details")->find("needs")->as_string(), "idempotency_key");
+  EXPECT_EQ(structured_of(h, 2).find("details")->find("needs")->as_string(), "idempotency_key");
 
   // A dry run shows what the runner would send: path, query and body as given.
   h.server.handle_line(call_line(3, "catalog_call",
@@ -408,7 +429,7 @@ TEST(McpServer, CatalogCallArgumentsNeverBecomeOptions) {
                                    R"({"operation":")" + c.op->id + R"(","path":)" + c.path + c.extra + "}"));
     json::Value result = *h.answer_to(id).find("result");
     EXPECT_TRUE(result.find("isError")->as_bool()) << c.path << c.extra;
-    const json::Value* error = result.find("structuredContent")->find("error");
+    const json::Value* error = result.find("structuredContent");
     EXPECT_EQ(error->find("code")->as_string(), "invalid_input") << c.path;
     // The refusal names the keys the operation takes.
     const std::string message(error->find("message")->as_string());
@@ -485,8 +506,197 @@ TEST(McpServer, ResultsAreCompactAndBounded) {
   h.server.handle_line(call_line(2, "data_status", "{}"));
   json::Value result = *h.answer_to(2).find("result");
   EXPECT_TRUE(result.find("isError")->as_bool());
-  EXPECT_EQ(result.find("structuredContent")->find("error")->find("code")->as_string(), "result_too_large");
+  EXPECT_EQ(result.find("structuredContent")->find("code")->as_string(), "result_too_large");
   EXPECT_LT(h.out.text().size(), 4096u);
+}
+
+}  // namespace
+}  // namespace tarn::mcp
+
+namespace tarn::mcp {
+namespace {
+
+constexpr const char* kInitializeAsking =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{"elicitation":{}},"clientInfo":{"name":"t","version":"1"}}})";
+constexpr const char* kStatelessAskingMeta =
+    R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{"elicitation":{"form":{}}}})";
+
+// The first request the server sent to the client with `method`, once it came.
+json::Value request_sent(Harness& h, std::string_view method) {
+  for (int i = 0; i < 500; ++i) {
+    for (const std::string& line : split(h.out.text(), "\n")) {
+      auto parsed = json::parse(line);
+      if (!parsed || parsed->find("method") == nullptr || parsed->find("id") == nullptr) continue;
+      if (parsed->find("method")->as_string() == method) return *parsed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "no " << method << " request in " << h.out.text();
+  return json::Value();
+}
+
+// A write this server allows, with the arguments that satisfy its guards
+// and its body's schema.
+std::string write_arguments(const catalog::Operation& op, const std::string& key = "k-1") {
+  return R"({"operation":")" + op.id + R"(","body":{"platform":"x","internal_title":"Launch"},"idempotency_key":")" +
+         key + R"("})";
+}
+
+const catalog::Operation* plain_write() {
+  static const std::optional<catalog::Operation> create = catalog::Find("publishing.publications.create");
+  return create ? &*create : nullptr;
+}
+
+TEST(McpConfirmation, AWriteWaitsForThePersonWhenTheClientCanAsk) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  ServerOptions writes;
+  writes.allow_writes = true;
+  struct AnswerCase {
+    std::string response;  // the client's answer to elicitation/create
+    bool performed;
+  };
+  const AnswerCase cases[] = {
+      {R"("result":{"action":"accept","content":{}})", true},
+      {R"("result":{"action":"decline"})", false},
+      {R"("result":{"action":"cancel"})", false},
+      {R"("result":{"action":"maybe"})", false},
+      {R"("error":{"code":-32601,"message":"no"})", false},
+  };
+  for (const AnswerCase& c : cases) {
+    Harness h(writes);
+    h.writes_reach_service = true;
+    h.server.handle_line(kInitializeAsking);
+    h.server.handle_line(call_line(1, "catalog_call", write_arguments(*write)));
+    json::Value ask = request_sent(h, "elicitation/create");
+    const json::Value* params = ask.find("params");
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->find("mode")->as_string(), "form");
+    // The person sees the operation and the request it would send.
+    EXPECT_NE(params->find("message")->as_string().find(write->id), std::string_view::npos);
+    EXPECT_NE(params->find("message")->as_string().find(write->path), std::string_view::npos);
+    EXPECT_EQ(h.requests_sent, 0u) << "nothing is sent before the answer";
+    h.server.handle_line(R"({"jsonrpc":"2.0","id":)" + json::encode(*ask.find("id")) + "," + c.response + "}");
+    json::Value result = *h.answer_to(1).find("result");
+    if (c.performed) {
+      EXPECT_NE(h.requests_sent, 0u) << c.response;
+      const json::Value* code = result.find("structuredContent")->find("code");
+      EXPECT_TRUE(code == nullptr || code->as_string() != "not_confirmed") << json::encode(result);
+    } else {
+      EXPECT_EQ(h.requests_sent, 0u) << c.response;
+      EXPECT_TRUE(result.find("isError")->as_bool()) << c.response;
+      EXPECT_EQ(result.find("structuredContent")->find("code")->as_string(), "not_confirmed") << c.response;
+    }
+  }
+}
+
+TEST(McpConfirmation, FlagsAloneDecideForAClientThatCannotAskAndForDryRuns) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  ServerOptions writes;
+  writes.allow_writes = true;
+  Harness h(writes);
+  h.writes_reach_service = true;
+  h.server.handle_line(kInitialize);
+  h.server.handle_line(call_line(1, "catalog_call", write_arguments(*write)));
+  const json::Value answer = h.answer_to(1);
+  EXPECT_NE(h.requests_sent, 0u) << json::encode(answer);
+
+  Harness asking(writes);
+  asking.server.handle_line(kInitializeAsking);
+  std::string dry_run = write_arguments(*write);
+  dry_run.insert(dry_run.size() - 1, R"(,"dry_run":true)");
+  asking.server.handle_line(call_line(1, "catalog_call", dry_run));
+  EXPECT_FALSE(asking.answer_to(1).find("result")->find("isError")->as_bool()) << json::encode(asking.answer_to(1));
+  EXPECT_EQ(asking.out.text().find("elicitation/create"), std::string::npos);
+}
+
+TEST(McpConfirmation, ACallWaitingForThePersonEndsWhenTheClientGoesAway) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  ServerOptions writes;
+  writes.allow_writes = true;
+  Harness h(writes);
+  h.server.handle_line(kInitializeAsking);
+  h.server.handle_line(call_line(1, "catalog_call", write_arguments(*write)));
+  request_sent(h, "elicitation/create");
+  h.server.stop_asking();
+  EXPECT_EQ(structured_of(h, 1).find("code")->as_string(), "not_confirmed");
+  EXPECT_EQ(h.requests_sent, 0u);
+}
+
+TEST(McpConfirmation, TheStatelessRevisionAsksInARoundTripWithASingleUseState) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  ServerOptions writes;
+  writes.allow_writes = true;
+  Harness h(writes);
+  h.writes_reach_service = true;
+  const std::string arguments = write_arguments(*write);
+  h.server.handle_line(call_line(1, "catalog_call", arguments, kStatelessAskingMeta));
+  json::Value asked = *h.answer_to(1).find("result");
+  EXPECT_EQ(asked.find("resultType")->as_string(), "input_required");
+  const json::Value* question = asked.find("inputRequests")->find("confirm");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->find("method")->as_string(), "elicitation/create");
+  EXPECT_EQ(question->find("params")->find("mode")->as_string(), "form");
+  const std::string state(asked.find("requestState")->as_string());
+  EXPECT_EQ(h.requests_sent, 0u);
+
+  auto retry = [&](int id, const std::string& args, const std::string& with_state, const std::string& action) {
+    std::string extra = std::string(kStatelessAskingMeta) + R"(,"requestState":)" + json::encode(json::Value(with_state));
+    if (!action.empty()) extra += R"(,"inputResponses":{"confirm":{"action":")" + action + R"("}})";
+    h.server.handle_line(call_line(id, "catalog_call", args, extra));
+    return *h.answer_to(id).find("result");
+  };
+  // Declined: nothing is sent, and the state is spent.
+  EXPECT_EQ(retry(2, arguments, state, "decline").find("structuredContent")->find("code")->as_string(),
+            "not_confirmed");
+  EXPECT_EQ(retry(3, arguments, state, "accept").find("structuredContent")->find("code")->as_string(),
+            "not_confirmed");
+  EXPECT_EQ(h.requests_sent, 0u);
+
+  // A state moved to other arguments, or made up, is refused.
+  h.server.handle_line(call_line(4, "catalog_call", arguments, kStatelessAskingMeta));
+  const std::string fresh(h.answer_to(4).find("result")->find("requestState")->as_string());
+  const std::string other = write_arguments(*write, "k-2");
+  EXPECT_EQ(retry(5, other, fresh, "accept").find("structuredContent")->find("code")->as_string(), "not_confirmed");
+  EXPECT_EQ(retry(6, arguments, "made-up", "accept").find("structuredContent")->find("code")->as_string(),
+            "not_confirmed");
+  EXPECT_EQ(h.requests_sent, 0u);
+
+  // Accepted with the state of this very call: performed.
+  h.server.handle_line(call_line(7, "catalog_call", arguments, kStatelessAskingMeta));
+  const std::string good(h.answer_to(7).find("result")->find("requestState")->as_string());
+  json::Value done = retry(8, arguments, good, "accept");
+  EXPECT_EQ(done.find("resultType")->as_string(), "complete");
+  EXPECT_NE(h.requests_sent, 0u);
+}
+
+TEST(McpServer, FailuresAreStructuredWithOneLineOfText) {
+  json::Value limited = tool_result(failed_outcome(CommandError(
+      "rate_limited", "slow down;\nretry later", CommandErrorExtras().with_http_status(429).with_retryable(true))));
+  json::Value local = tool_result(failed_outcome(CommandError("unauthenticated", "not logged in")));
+
+  EXPECT_TRUE(limited.find("isError")->as_bool());
+  EXPECT_EQ(*limited.find("structuredContent"),
+            *json::parse(R"({"code":"rate_limited","message":"slow down;\nretry later","retryable":true,"http_status":429})"));
+  ASSERT_EQ(limited.find("content")->as_array().size(), 1u);
+  EXPECT_EQ(limited.find("content")->as_array()[0].find("text")->as_string(), "rate_limited: slow down; retry later");
+  EXPECT_EQ(*local.find("structuredContent"),
+            *json::parse(R"({"code":"unauthenticated","message":"not logged in","retryable":false,"http_status":null})"));
+}
+
+TEST(McpServer, LoggingLevelIsAcceptedAndChecked) {
+  Harness h;
+  h.server.handle_line(kInitialize);
+  EXPECT_NE(h.answer_to(0).find("result")->find("capabilities")->find("logging"), nullptr);
+  h.server.handle_line(R"({"jsonrpc":"2.0","id":1,"method":"logging/setLevel","params":{"level":"info"}})");
+  h.server.handle_line(R"({"jsonrpc":"2.0","id":2,"method":"logging/setLevel","params":{"level":"loud"}})");
+  h.server.handle_line(R"({"jsonrpc":"2.0","id":3,"method":"logging/setLevel"})");
+  EXPECT_EQ(json::encode(*h.answer_to(1).find("result")), "{}");
+  EXPECT_EQ(error_code(h.answer_to(2)), kInvalidParams);
+  EXPECT_EQ(error_code(h.answer_to(3)), kInvalidParams);
 }
 
 }  // namespace

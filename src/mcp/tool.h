@@ -9,6 +9,7 @@
 
 #include "json/value.h"
 #include "mcp/cli_runner.h"
+#include "mcp/confirmation.h"
 #include "mcp/server_options.h"
 #include "util/context.h"
 
@@ -22,6 +23,7 @@ struct ToolEnv {
   ContextPtr ctx;
   ProgressFn progress;
   std::mutex& chart_lock;  // the chart engine computes one chart at a time
+  ConfirmFn confirm;       // asks the person before a write; Unavailable when the client cannot ask
 };
 
 struct Tool {

@@ -10,9 +10,12 @@
 #include "credentials/secret_service.h"
 #include "credentials/system_store.h"
 #include "mcp/captured_output.h"
+#include "mcp/http_guard.h"
+#include "mcp/http_transport.h"
 #include "mcp/server.h"
 #include "program/dispatch.h"
 #include "tarn_version.h"
+#include "util/random.h"
 
 namespace tarn::program {
 
@@ -76,9 +79,24 @@ cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::Se
     return call(label_words, [&work](cli::App& call_app, const std::vector<std::string>&) { return work(call_app); });
   };
 
-  // Answers go out as they are ready, each a line of its own.
+  const bool http = options.http;
+  const int port = static_cast<int>(options.port);
   mcp::Server server(options, std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
-  if (auto e = server.serve(STDIN_FILENO)) return e;
+  if (!http) {
+    // Answers go out as they are ready, each a line of its own.
+    if (auto e = server.serve(STDIN_FILENO)) return e;
+    return cli::CommandOutput{};
+  }
+  // A secret of this start: only who reads this process's standard error can connect.
+  const std::string secret = random_hex(32);
+  mcp::HttpTransport transport(server, secret, ctx);
+  if (auto e = transport.listen(port)) return e;
+  const std::string address = "http://127.0.0.1:" + std::to_string(transport.port()) + std::string(mcp::kEndpointPath);
+  if (auto e = app.err.write("tarn mcp: serving " + address + "; send \"Authorization: Bearer " + secret +
+                             "\" with each request, or use the address " + address + "/" + secret + "\n")) {
+    return e;
+  }
+  if (auto e = transport.serve()) return e;
   return cli::CommandOutput{};
 }
 

@@ -55,4 +55,19 @@ std::string new_uuid_v4() {
   return out;
 }
 
+std::string random_hex(int bytes) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(bytes) * 2);
+  unsigned char buf[32];
+  while (static_cast<int>(out.size()) < bytes * 2) {
+    fill_random(buf, sizeof buf);
+    for (unsigned char b : buf) {
+      if (static_cast<int>(out.size()) >= bytes * 2) break;
+      out += "0123456789abcdef"[b >> 4u];
+      out += "0123456789abcdef"[b & 0x0fu];
+    }
+  }
+  return out;
+}
+
 }  // namespace tarn

@@ -27,5 +27,19 @@ TEST(NewUuidV4, HasTheVersionFourShape) {
   EXPECT_EQ(seen.size(), 200u);
 }
 
+// Secrets: the length asked for (spanning more than one buffer of the
+// generator), hex only, never the same twice.
+TEST(RandomHex, IsHexOfTheLengthAskedAndNeverRepeats) {
+  std::set<std::string> seen;
+  for (int bytes : {1, 16, 32, 33, 80}) {
+    const std::string text = random_hex(bytes);
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(bytes) * 2);
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+    if (bytes >= 16) {
+      EXPECT_TRUE(seen.insert(text).second);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn

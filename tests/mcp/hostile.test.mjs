@@ -76,14 +76,14 @@ test('path keys that name runner options are refused, and nothing reaches a file
     const answer = await call(server, 'catalog_call', { operation, path, project: 'my-game', ...extra });
     const result = answer.result;
     assert.equal(result.isError, true, JSON.stringify(answer));
-    const { code, message } = result.structuredContent.error;
+    const { code, message } = result.structuredContent;
     assert.equal(code, 'invalid_input', message);
     if (operation === 'content.assets.get') assert.match(message, new RegExp(`"${parameter}"`));
     else assert.match(message, /takes no path values/);
   }
   // A GET carries no body.
   const withBody = await call(server, 'catalog_call', { operation: 'reviews.list', body: { a: 1 }, project: 'my-game' });
-  assert.match(withBody.result.structuredContent.error.message, /takes no body/);
+  assert.match(withBody.result.structuredContent.message, /takes no body/);
 
   // The server still reads its own input: the next request is answered.
   const ping = await server.request('ping', {});

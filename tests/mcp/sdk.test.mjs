@@ -4,26 +4,36 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { ElicitRequestSchema } from '@modelcontextprotocol/sdk/types.js';
 import { TARN, Mock, privateEnv, decodePng } from './support.mjs';
 
 let mock;
 let token;
 const cleanups = [];
 
-async function connect(args = [], { signedIn = true } = {}) {
+// `elicit`: how the client's user answers a question (a function of the
+// request returning an ElicitResult); without it the client cannot ask.
+async function connect(args = [], { signedIn = true, elicit } = {}) {
   const world = privateEnv(mock, signedIn ? token : undefined);
   cleanups.push(world.cleanup);
   const transport = new StdioClientTransport({ command: TARN, args: ['mcp', ...args], env: world.env, stderr: 'pipe' });
-  const client = new Client({ name: 'tarn-e2e', version: '1.0.0' });
+  const client = new Client({ name: 'tarn-e2e', version: '1.0.0' }, elicit ? { capabilities: { elicitation: { form: {} } } } : {});
+  if (elicit) client.setRequestHandler(ElicitRequestSchema, (request) => elicit(request));
   await client.connect(transport);
   return client;
 }
 
+// A failure is its fields as structured content and one line of text
+// that begins with its code.
 function errorCode(result) {
   assert.equal(result.isError, true, JSON.stringify(result));
-  const envelope = JSON.parse(result.content[0].text);
-  assert.equal(envelope.contract, 'tarn.commands.v1');
-  return envelope.error.code;
+  const { code, message, retryable, http_status: status } = result.structuredContent;
+  assert.equal(typeof message, 'string');
+  assert.equal(typeof retryable, 'boolean');
+  assert.ok(status === null || Number.isInteger(status), JSON.stringify(result.structuredContent));
+  assert.equal(result.content.length, 1);
+  assert.equal(result.content[0].text, `${code}: ${message.replace(/[\r\n]/g, ' ')}`);
+  return code;
 }
 
 before(async () => {
@@ -90,7 +100,11 @@ test('resources and prompts', async () => {
     ['start', 'analytics', 'visuals', 'publishing', 'timeline', 'dashboard', 'quill', 'connections']);
   const prompt = await client.getPrompt({ name: 'analytics', arguments: { project: 'my-game', question: 'Why?' } });
   assert.match(prompt.messages[0].content.text, /question: Why\?/);
-  assert.match(prompt.messages[0].content.text, /wishlists\.summary/);
+  // The recipe names tools and arguments, not command lines.
+  assert.match(prompt.messages[0].content.text, /wishlists_summary/);
+  assert.match(prompt.messages[0].content.text, /catalog_call \(operation catalog\.resolve\)/);
+  assert.doesNotMatch(prompt.messages[0].content.text, /--period|tarn /);
+  assert.doesNotMatch(instructions.contents[0].text, /--[a-z]|tarn context/);
   await assert.rejects(client.getPrompt({ name: 'no-such-workflow' }));
   await client.close();
 });
@@ -185,20 +199,47 @@ test('catalog search, describe, call and dry run', async () => {
   await client.close();
 });
 
+test('a write the person declines is not performed; one they accept is', async () => {
+  const body = { platform: 'x', internal_title: 'Launch' };
+  const args = { operation: 'publishing.publications.create', body, idempotency_key: 'mcp-confirm-1', project: 'my-game' };
+  const asked = [];
+  for (const action of ['decline', 'cancel', 'accept']) {
+    await mock.reset();
+    const client = await connect(['--allow-writes'], {
+      elicit: (request) => { asked.push(request.params); return { action }; },
+    });
+    const result = await client.callTool({ name: 'catalog_call', arguments: args });
+    const posts = (await mock.requests()).filter((r) => r.method === 'POST' && r.path === '/api/publishing/publications');
+    if (action === 'accept') {
+      assert.equal(result.isError, false, result.content[0].text);
+      assert.equal(posts.length, 1);
+    } else {
+      assert.equal(errorCode(result), 'not_confirmed');
+      assert.equal(posts.length, 0, `${action}: nothing is sent`);
+    }
+    await client.close();
+  }
+  // The person saw the request the write would send.
+  assert.equal(asked.length, 3);
+  assert.equal(asked[0].mode, 'form');
+  assert.match(asked[0].message, /publishing\.publications\.create/);
+  assert.match(asked[0].message, /internal_title/);
+});
+
 test('read-only refusal and the two allow flags', async () => {
   const body = { platform: 'x', internal_title: 'Launch' };
   const readOnly = await connect();
   const refused = await readOnly.callTool({ name: 'catalog_call', arguments: { operation: 'publishing.publications.create', body } });
   assert.equal(errorCode(refused), 'not_allowed');
-  assert.equal(refused.structuredContent.error.details.needs, '--allow-writes');
+  assert.equal(refused.structuredContent.details.needs, '--allow-writes');
   await readOnly.close();
 
   const writer = await connect(['--allow-writes']);
   assert.equal((await writer.listTools()).tools.find((t) => t.name === 'catalog_call').annotations.readOnlyHint, false);
   const keyless = await writer.callTool({ name: 'catalog_call', arguments: { operation: 'publishing.publications.create', body } });
-  assert.equal(keyless.structuredContent.error.details.needs, 'idempotency_key');
+  assert.equal(keyless.structuredContent.details.needs, 'idempotency_key');
   const external = await writer.callTool({ name: 'catalog_call', arguments: { operation: 'publishing.publications.publish', body: {}, idempotency_key: 'k-ext' } });
-  assert.equal(external.structuredContent.error.details.needs, '--allow-external');
+  assert.equal(external.structuredContent.details.needs, '--allow-external');
 
   // The same key and input replay the first answer.
   await mock.reset();
@@ -214,7 +255,7 @@ test('read-only refusal and the two allow flags', async () => {
 
   const both = await connect(['--allow-writes', '--allow-external']);
   const allowed = await both.callTool({ name: 'catalog_call', arguments: { operation: 'publishing.publications.publish', body: {}, idempotency_key: 'k-ext' } });
-  if (allowed.isError) assert.notEqual(allowed.structuredContent.error.code, 'not_allowed');
+  if (allowed.isError) assert.notEqual(allowed.structuredContent.code, 'not_allowed');
   await both.close();
 });
 
@@ -252,7 +293,7 @@ test('a signed-out session gets the not-authenticated envelope', async () => {
   const client = await connect([], { signedIn: false });
   const result = await client.callTool({ name: 'context', arguments: { project: 'my-game' } });
   assert.equal(errorCode(result), 'command_failed');
-  assert.match(result.structuredContent.error.message, /^not authenticated; run `tarn auth login`/);
+  assert.match(result.structuredContent.message, /^not authenticated; run `tarn auth login`/);
   await assert.rejects(client.readResource({ uri: 'tarn://context' }));
   await client.close();
 });

@@ -1,0 +1,44 @@
+// What one client settled at its handshake: whether it has initialized, the
+// revision agreed, and whether it can ask its user for input (form
+// elicitation). The stdio transport has one; the HTTP transport one per
+// Mcp-Session-Id.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "json/value.h"
+
+namespace tarn::mcp {
+
+class Session {
+ public:
+  void initialize(std::string revision, bool elicits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    initialized_ = true;
+    revision_ = std::move(revision);
+    elicits_ = elicits;
+  }
+  bool initialized() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return initialized_;
+  }
+  bool elicits() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return elicits_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool initialized_ = false;
+  std::string revision_;
+  bool elicits_ = false;
+};
+
+// Whether client capabilities (as sent at the handshake or in a stateless
+// request's _meta) let the server ask the user through a form: an
+// "elicitation" object that names "form", or names no mode at all (the
+// form mode was the only one at first).
+bool elicits_by_form(const json::Value& capabilities);
+
+}  // namespace tarn::mcp
