@@ -45,7 +45,18 @@ Result<Options> ignore_words(cli::App&, const std::vector<std::string>&) {
   return Options{};
 }
 
-cli::CommandResult write_help(cli::App& app, const ContextPtr&, const HelpOptions&) {
+// The words after "help" name the command to describe; words that name
+// none get the overview, as before.
+Result<HelpOptions> read_help_topic(cli::App&, const std::vector<std::string>& words) {
+  return HelpOptions{words};
+}
+
+cli::CommandResult write_help(cli::App& app, const ContextPtr&, const HelpOptions& options) {
+  if (!options.topic.empty()) {
+    if (auto section = command_help_text(app.commands, options.topic, app.default_host)) {
+      return cli::CommandOutput::of_text(std::move(*section));
+    }
+  }
   return cli::CommandOutput::of_text(help_text(app.commands, app.default_host));
 }
 
@@ -64,7 +75,15 @@ Error run_version(cli::App& app, const ContextPtr& ctx, const std::vector<std::s
 }  // namespace
 
 const cli::CommandDeclaration<HelpOptions>& help_command() {
-  static const cli::CommandDeclaration<HelpOptions> command{"help", {}, ignore_words<HelpOptions>, write_help};
+  static const cli::CommandDeclaration<HelpOptions> command{
+      "help",
+      {{{.name = "command",
+         .type = cli::OptionType::TextList,
+         .help = "The words of a built-in command to describe",
+         .positional = true},
+        [](HelpOptions& o) -> std::vector<std::string>& { return o.topic; }}},
+      read_help_topic,
+      write_help};
   return command;
 }
 

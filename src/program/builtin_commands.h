@@ -4,6 +4,9 @@
 // To find a command's code, find its words here and follow the handler.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cli/builtin_command.h"
 #include "cli/command_declaration.h"
 
@@ -12,7 +15,9 @@ namespace tarn::program {
 cli::CommandTable builtin_commands();
 
 // `tarn help` and `tarn version`: no options; words after them are ignored.
-struct HelpOptions {};
+struct HelpOptions {
+  std::vector<std::string> topic;  // the words of a command to describe; none for the overview
+};
 struct VersionOptions {};
 const cli::CommandDeclaration<HelpOptions>& help_command();
 const cli::CommandDeclaration<VersionOptions>& version_command();

@@ -71,6 +71,22 @@ std::string options_of(std::string_view phrase) {
   return out;
 }
 
+// The help lines that begin with `phrase`, as examples.
+std::string examples_of(std::string_view phrase, const std::string& default_host) {
+  std::string out;
+  for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
+    for (const auto& line : row.help) {
+      std::string text(line.text);
+      if (std::string_view(text).substr(0, phrase.size()) != phrase) continue;
+      for (auto at = text.find("{default_host}"); at != std::string::npos; at = text.find("{default_host}")) {
+        text.replace(at, std::string_view("{default_host}").size(), default_host);
+      }
+      out += (out.empty() ? ".PP\nExamples:\n.RS\n" : "") + std::string(".nf\ntarn ") + roff(text) + "\n.fi\n";
+    }
+  }
+  return out.empty() ? out : out + ".RE\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +110,7 @@ int main(int argc, char** argv) {
     page += ".SS " + roff(row->command) + "\n";
     page += ".B " + roff(row->usage) + "\n.PP\n";
     page += roff(row->description) + "\n.PP\nEffect: " + roff(row->effect) + ".\n";
+    page += examples_of(row->command, default_host);
     page += options_of(row->command);
   }
   // The read commands that the listing leaves out, with their help lines.
@@ -101,12 +118,8 @@ int main(int argc, char** argv) {
     if (row.declared == nullptr || !row.listed.empty()) continue;
     for (const tarn::cli::CommandDescription& command : row.declared()) {
       page += ".SS " + roff(command.phrase) + "\n";
-      for (const auto& line : row.help) {
-        if (std::string_view(line.text).substr(0, command.phrase.size()) == command.phrase) {
-          page += ".B tarn " + roff(line.text) + "\n.br\n";
-        }
-      }
-      page += ".PP\nEffect: read.\n";
+      page += "Effect: read.\n";
+      page += examples_of(command.phrase, default_host);
       for (const tarn::cli::OptionSpec& spec : command.options) page += option_entry(spec);
     }
   }
