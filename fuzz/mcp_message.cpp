@@ -25,13 +25,10 @@ void serve_lines(std::string_view text) {
   StringWriter out;
   {
     // Commands answer at once: the server's own handling is under test.
-    mcp::CliRunner run = [](const ContextPtr&, const std::vector<std::string>&) {
-      return mcp::CliOutcome{true, "{}\n", {}, {}};
-    };
     mcp::AppRunner run_app = [](const std::vector<std::string>&, const mcp::AppWork&) {
       return mcp::CliOutcome{true, "{}\n", {}, {}};
     };
-    mcp::Server server(mcp::ServerOptions{}, run, run_app, out, "fuzz", Context::background());
+    mcp::Server server(mcp::ServerOptions{}, run_app, out, "fuzz", Context::background());
     std::size_t start = 0;
     while (start <= text.size()) {
       std::size_t nl = text.find('\n', start);

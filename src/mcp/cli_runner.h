@@ -1,11 +1,10 @@
-// Tools run the program's own commands in-process: a tool call becomes
-// command words, the dispatcher runs them with captured output, and the
-// captured document or error envelope becomes the tool's result. Every rule
-// of the command line (token refresh under the lock, redaction,
-// idempotency, size caps, time limits) so holds unchanged.
+// Tools run the program's own commands in-process: each call gets an App
+// built as a run of the command line would build it, the command's run (or
+// the runner's, for catalog calls) returns its output, and that value or
+// the error envelope becomes the tool's result. Every rule of the command
+// line (token refresh under the lock, redaction, idempotency, size caps,
+// time limits) so holds unchanged.
 #pragma once
-
-#include "cli/command_output.h"
 
 #include <functional>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_output.h"
 #include "client/command_error.h"
 #include "json/value.h"
 #include "util/context.h"
@@ -29,8 +29,6 @@ struct CliOutcome {
   // The output as text: the document encoded as the command line prints it, or `out`.
   std::string text() const;
 };
-
-using CliRunner = std::function<CliOutcome(const ContextPtr& ctx, const std::vector<std::string>& words)>;
 
 // Work done with an App of its own, for tools that call a command's code
 // directly instead of handing it words.

@@ -1,6 +1,7 @@
 #include "mcp/guidance.h"
 
 #include "commands/agent/instructions.h"
+#include "commands/context/context.h"
 #include "commands/discovery/workflows.h"
 #include "json/encode.h"
 #include "mcp/tool_workflows.h"
@@ -127,7 +128,7 @@ json::Value resource_template_list() {
   return json::Object::record({{"resourceTemplates", std::move(templates)}});
 }
 
-std::optional<json::Value> read_resource(const std::string& uri, const CliRunner& run, const ContextPtr& ctx,
+std::optional<json::Value> read_resource(const std::string& uri, const AppRunner& run_app, const ContextPtr& ctx,
                                          std::string* failure) {
   if (uri == kInstructionsUri) return text_contents(uri, "text/markdown", tool_agent_instructions());
   if (starts_with(uri, kWorkflowPrefix)) {
@@ -140,18 +141,23 @@ std::optional<json::Value> read_resource(const std::string& uri, const CliRunner
     return std::nullopt;
   }
   if (uri == kContextUri || starts_with(uri, kContextPrefix)) {
-    std::vector<std::string> words{"context"};
+    commands::BriefingOptions options;
     if (uri != kContextUri) {
-      std::string project = uri.substr(kContextPrefix.size());
-      if (project.empty() || project.front() == '-' || project.find('/') != std::string::npos) return std::nullopt;
-      words.push_back("--project=" + project);
+      options.project = uri.substr(kContextPrefix.size());
+      if (options.project.empty() || options.project.find('/') != std::string::npos) return std::nullopt;
     }
-    CliOutcome outcome = run(ctx, words);
-    if (!outcome.ok) {
+    std::optional<cli::CommandOutput> output;
+    CliOutcome outcome = run_app({"context"}, [&](cli::App& app) -> Error {
+      auto result = commands::context_command().run(app, ctx, options);
+      if (!result) return result.error();
+      output = std::move(*result);
+      return {};
+    });
+    if (!outcome.ok || !output) {
       *failure = outcome.envelope;
       return json::Value();
     }
-    return text_contents(uri, "application/json", outcome.text());
+    return text_contents(uri, "application/json", json::encode(output->document));
   }
   return std::nullopt;
 }

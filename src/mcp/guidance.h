@@ -21,7 +21,7 @@ json::Value resource_template_list();
 
 // The contents of a resource (ReadResourceResult), or nullopt for an
 // unknown URI. Reading the context document runs the context command.
-std::optional<json::Value> read_resource(const std::string& uri, const CliRunner& run, const ContextPtr& ctx,
+std::optional<json::Value> read_resource(const std::string& uri, const AppRunner& run_app, const ContextPtr& ctx,
                                          std::string* failure);
 
 json::Value prompt_list();

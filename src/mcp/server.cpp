@@ -92,10 +92,9 @@ std::vector<Tool> offered_tools(const ServerOptions& options) {
   return tools;
 }
 
-Server::Server(ServerOptions options, CliRunner run, AppRunner run_app, Writer& out, std::string version,
+Server::Server(ServerOptions options, AppRunner run_app, Writer& out, std::string version,
                ContextPtr ctx)
     : options_(std::move(options)),
-      run_(std::move(run)),
       run_app_(std::move(run_app)),
       out_(out),
       version_(std::move(version)),
@@ -218,86 +217,119 @@ Server::Exchange Server::handle_message(std::string_view line, const std::shared
   return Exchange::Answer;
 }
 
+// The methods this server answers; like the command table, one row each.
+const Server::Method Server::kMethods[] = {
+    {"initialize", false, &Server::on_initialize},
+    {"ping", false, &Server::on_ping},
+    {"server/discover", false, &Server::on_discover},
+    {"logging/setLevel", true, &Server::on_set_log_level},
+    {"tools/list", true, &Server::on_list_tools},
+    {"tools/call", true, &Server::on_call_tool},
+    {"resources/list", true, &Server::on_list_resources},
+    {"resources/templates/list", true, &Server::on_list_resource_templates},
+    {"resources/read", true, &Server::on_read_resource},
+    {"prompts/list", true, &Server::on_list_prompts},
+    {"prompts/get", true, &Server::on_get_prompt},
+};
+
 void Server::handle_request(Request request) {
-  const std::string& method = request.method;
-  if (method == "initialize") {
-    const json::Value* version = request.params.find("protocolVersion");
-    if (version == nullptr || !version->is_string()) {
-      return fail(request, kInvalidParams, "initialize needs protocolVersion (a text)");
-    }
-    std::string agreed(kHandshakeRevisions[0]);
-    for (std::string_view v : kHandshakeRevisions) {
-      if (v == version->as_string()) agreed = std::string(v);
-    }
-    const json::Value* capabilities = request.params.find("capabilities");
-    request.session->initialize(agreed, capabilities != nullptr && elicits_by_form(*capabilities));
-    return respond(request, initialize_result(agreed));
+  const Method* method = nullptr;
+  for (const Method& m : kMethods) {
+    if (m.name == request.method) method = &m;
   }
-  if (method == "ping") return respond(request, json::Object());
-  if (method == "server/discover") {
-    return respond(request,
-                   json::Object::record({{"supportedVersions", supported_versions()},
-                                         {"capabilities", capabilities()},
-                                         {"instructions", server_instructions(options_)}}),
-                   kListTtlMs);
-  }
-  if (!request.stateless && !request.session->initialized()) {
+  // An unknown method is refused as not initialized until the session is.
+  if ((method == nullptr || method->needs_initialize) && !request.stateless && !request.session->initialized()) {
     return fail(request, kInvalidRequest,
                 "not initialized: send initialize first, or the protocol version " + std::string(kStatelessRevision) +
                     " in _meta");
   }
-  if (method == "logging/setLevel") {
-    // Accepted for clients that set it; this server sends no log messages.
-    const json::Value* level = request.params.find("level");
-    bool known = false;
-    for (std::string_view l : kLogLevels) {
-      known = known || (level != nullptr && level->is_string() && level->as_string() == l);
-    }
-    if (!known) {
-      return fail(request, kInvalidParams,
-                  "logging/setLevel needs a level: debug, info, notice, warning, error, critical, alert or emergency");
-    }
-    return respond(request, json::Object());
+  if (method == nullptr) return fail(request, kMethodNotFound, "method not found: " + request.method);
+  (this->*method->handle)(std::move(request));
+}
+
+void Server::on_initialize(Request request) {
+  const json::Value* version = request.params.find("protocolVersion");
+  if (version == nullptr || !version->is_string()) {
+    return fail(request, kInvalidParams, "initialize needs protocolVersion (a text)");
   }
-  if (method == "tools/list") {
-    json::Array tools;
-    for (const Tool& t : tools_) tools.push_back(t.to_json());
-    return respond(request, json::Object::record({{"tools", std::move(tools)}}), kListTtlMs);
+  std::string agreed(kHandshakeRevisions[0]);
+  for (std::string_view v : kHandshakeRevisions) {
+    if (v == version->as_string()) agreed = std::string(v);
   }
-  if (method == "tools/call") {
-    const json::Value* name = request.params.find("name");
-    if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "tools/call needs a tool name");
-    bool known = false;
-    for (const Tool& t : tools_) known = known || t.name == name->as_string();
-    if (!known) return fail(request, kInvalidParams, "unknown tool \"" + std::string(name->as_string()) + "\"");
-    const json::Value* arguments = request.params.find("arguments");
-    if (arguments != nullptr && !arguments->is_object()) {
-      return fail(request, kInvalidParams, "tool arguments must be an object");
-    }
-    return start_worker(std::move(request));
+  const json::Value* capabilities = request.params.find("capabilities");
+  request.session->initialize(agreed, capabilities != nullptr && elicits_by_form(*capabilities));
+  respond(request, initialize_result(agreed));
+}
+
+void Server::on_ping(Request request) { respond(request, json::Object()); }
+
+void Server::on_discover(Request request) {
+  respond(request,
+          json::Object::record({{"supportedVersions", supported_versions()},
+                                {"capabilities", capabilities()},
+                                {"instructions", server_instructions(options_)}}),
+          kListTtlMs);
+}
+
+void Server::on_set_log_level(Request request) {
+  // Accepted for clients that set it; this server sends no log messages.
+  const json::Value* level = request.params.find("level");
+  bool known = false;
+  for (std::string_view l : kLogLevels) {
+    known = known || (level != nullptr && level->is_string() && level->as_string() == l);
   }
-  if (method == "resources/list") return respond(request, resource_list(), kListTtlMs);
-  if (method == "resources/templates/list") return respond(request, resource_template_list(), kListTtlMs);
-  if (method == "resources/read") {
-    const json::Value* uri = request.params.find("uri");
-    if (uri == nullptr || !uri->is_string()) return fail(request, kInvalidParams, "resources/read needs a uri");
-    return start_worker(std::move(request));
+  if (!known) {
+    return fail(request, kInvalidParams,
+                "logging/setLevel needs a level: debug, info, notice, warning, error, critical, alert or emergency");
   }
-  if (method == "prompts/list") return respond(request, prompt_list(), kListTtlMs);
-  if (method == "prompts/get") {
-    const json::Value* name = request.params.find("name");
-    if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "prompts/get needs a name");
-    const json::Value* arguments = request.params.find("arguments");
-    if (arguments != nullptr && !arguments->is_object()) {
-      return fail(request, kInvalidParams, "prompt arguments must be an object");
-    }
-    std::string problem;
-    auto prompt = get_prompt(std::string(name->as_string()), object_or_empty(arguments), &problem);
-    if (!prompt) return fail(request, kInvalidParams, "unknown prompt \"" + std::string(name->as_string()) + "\"");
-    if (!problem.empty()) return fail(request, kInvalidParams, problem);
-    return respond(request, std::move(*prompt));
+  respond(request, json::Object());
+}
+
+void Server::on_list_tools(Request request) {
+  json::Array tools;
+  for (const Tool& t : tools_) tools.push_back(t.to_json());
+  respond(request, json::Object::record({{"tools", std::move(tools)}}), kListTtlMs);
+}
+
+void Server::on_call_tool(Request request) {
+  const json::Value* name = request.params.find("name");
+  if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "tools/call needs a tool name");
+  bool known = false;
+  for (const Tool& t : tools_) known = known || t.name == name->as_string();
+  if (!known) return fail(request, kInvalidParams, "unknown tool \"" + std::string(name->as_string()) + "\"");
+  const json::Value* arguments = request.params.find("arguments");
+  if (arguments != nullptr && !arguments->is_object()) {
+    return fail(request, kInvalidParams, "tool arguments must be an object");
   }
-  fail(request, kMethodNotFound, "method not found: " + method);
+  start_worker(std::move(request));
+}
+
+void Server::on_list_resources(Request request) { respond(request, resource_list(), kListTtlMs); }
+
+void Server::on_list_resource_templates(Request request) {
+  respond(request, resource_template_list(), kListTtlMs);
+}
+
+void Server::on_read_resource(Request request) {
+  const json::Value* uri = request.params.find("uri");
+  if (uri == nullptr || !uri->is_string()) return fail(request, kInvalidParams, "resources/read needs a uri");
+  start_worker(std::move(request));
+}
+
+void Server::on_list_prompts(Request request) { respond(request, prompt_list(), kListTtlMs); }
+
+void Server::on_get_prompt(Request request) {
+  const json::Value* name = request.params.find("name");
+  if (name == nullptr || !name->is_string()) return fail(request, kInvalidParams, "prompts/get needs a name");
+  const json::Value* arguments = request.params.find("arguments");
+  if (arguments != nullptr && !arguments->is_object()) {
+    return fail(request, kInvalidParams, "prompt arguments must be an object");
+  }
+  std::string problem;
+  auto prompt = get_prompt(std::string(name->as_string()), object_or_empty(arguments), &problem);
+  if (!prompt) return fail(request, kInvalidParams, "unknown prompt \"" + std::string(name->as_string()) + "\"");
+  if (!problem.empty()) return fail(request, kInvalidParams, problem);
+  respond(request, std::move(*prompt));
 }
 
 void Server::handle_notification(const Message& message) {
@@ -426,7 +458,7 @@ json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
   json::Value result;
   {
     Heartbeat heartbeat(request.progress_token.is_null() ? ProgressFn() : progress);
-    ToolEnv env{run_, run_app_, options_, ctx, progress, chart_lock_, confirm_for(request, ctx)};
+    ToolEnv env{run_app_, options_, ctx, progress, chart_lock_, confirm_for(request, ctx)};
     result = tool->call(env, arguments);
   }
   progress("finished " + name);
@@ -496,7 +528,7 @@ void Server::run_call(const Job& job) {
   } else {
     std::string uri(request.params.find("uri")->as_string());
     std::string failure;
-    auto read = read_resource(uri, run_, job.call->ctx, &failure);
+    auto read = read_resource(uri, run_app_, job.call->ctx, &failure);
     if (!read) {
       error = RpcError{request.stateless ? kInvalidParams : kResourceNotFound, "resource not found: " + uri,
                        json::Object{{"uri", uri}}};

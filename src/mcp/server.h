@@ -54,7 +54,7 @@ inline constexpr std::size_t kMaxResultBytes = 4 * 1024 * 1024;
 
 class Server {
  public:
-  Server(ServerOptions options, CliRunner run, AppRunner run_app, Writer& out, std::string version, ContextPtr ctx);
+  Server(ServerOptions options, AppRunner run_app, Writer& out, std::string version, ContextPtr ctx);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -120,6 +120,26 @@ class Server {
   Confirmation ask_and_wait(const Request& request, const ContextPtr& ctx, const std::string& message);
   void handle_request(Request request);
   void handle_notification(const Message& message);
+
+  // One method of the protocol: its name, whether a session must be
+  // initialized first (a stateless request needs none), and its handler.
+  struct Method {
+    std::string_view name;
+    bool needs_initialize = true;
+    void (Server::*handle)(Request request);
+  };
+  static const Method kMethods[];
+  void on_initialize(Request request);
+  void on_ping(Request request);
+  void on_discover(Request request);
+  void on_set_log_level(Request request);
+  void on_list_tools(Request request);
+  void on_call_tool(Request request);
+  void on_list_resources(Request request);
+  void on_list_resource_templates(Request request);
+  void on_read_resource(Request request);
+  void on_list_prompts(Request request);
+  void on_get_prompt(Request request);
   // Queues a call for the workers, or answers it with kServerBusy.
   void start_worker(Request request);
   void run_call(const Job& job);
@@ -132,7 +152,6 @@ class Server {
                           const std::shared_ptr<Outbox>& outbox);
 
   ServerOptions options_;
-  CliRunner run_;
   AppRunner run_app_;
   Writer& out_;
   std::string version_;

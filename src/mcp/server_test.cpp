@@ -41,12 +41,11 @@ class LockedWriter final : public Writer {
   std::string text_;
 };
 
-// A server whose commands are answered by `answer` instead of the
-// dispatcher, and whose direct calls run against a test App (a scripted
-// service, the project "my-game" selected).
+// A server whose calls run against a test App (a scripted service, the
+// project "my-game" selected).
 struct Harness {
   explicit Harness(ServerOptions options = {})
-      : server(std::move(options), runner(), app_runner(), out, "test", Context::background()) {}
+      : server(std::move(options), app_runner(), out, "test", Context::background()) {}
 
   AppRunner app_runner() {
     return [this](const std::vector<std::string>& label_words, const AppWork& work) {
@@ -63,16 +62,6 @@ struct Harness {
       if (error) outcome = failed_outcome(reported_error(error));
       outcome.out = fixture.out.text();
       return outcome;
-    };
-  }
-
-  CliRunner runner() {
-    return [this](const ContextPtr& ctx, const std::vector<std::string>& words) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(words);
-      }
-      return answer(ctx, words);
     };
   }
 
@@ -103,12 +92,9 @@ struct Harness {
   // answers), given the call's command label; runs on the call's worker.
   using Prepare = std::function<void(testing::CommandFixture&, const std::vector<std::string>& label)>;
   Prepare prepare = [](testing::CommandFixture&, const std::vector<std::string>&) {};
-  std::function<CliOutcome(const ContextPtr&, const std::vector<std::string>&)> answer =
-      [](const ContextPtr&, const std::vector<std::string>&) { return CliOutcome{true, "{\"contract\":\"x\"}\n", {}, {}}; };
   std::mutex mutex;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::vector<std::string>> labels;  // of the direct calls
-  std::size_t requests_sent = 0;                 // by the direct calls
+  std::vector<std::vector<std::string>> labels;  // of the calls
+  std::size_t requests_sent = 0;                 // by the calls
   bool writes_reach_service = false;
   LockedWriter out;
   Server server;
@@ -197,7 +183,6 @@ TEST(McpServer, BadRequestsGetProtocolErrors) {
     h.server.handle_line(c.line);
     EXPECT_EQ(error_code(h.answer_to(c.id)), c.code) << c.line;
   }
-  EXPECT_TRUE(h.calls.empty());
 }
 
 constexpr const char* kHistoryRequest =
@@ -236,7 +221,6 @@ TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
     EXPECT_EQ(r.find("structuredContent")->find("code")->as_string(), "invalid_input") << id;
   }
   EXPECT_EQ(h.labels.size(), 2u);
-  EXPECT_TRUE(h.calls.empty());
 }
 
 TEST(McpServer, CancellationEndsTheRunningCallWithoutAnAnswer) {
@@ -382,7 +366,6 @@ TEST(McpServer, CatalogCallsPassTheGuardsAndRunTheRunnerDirectly) {
   ASSERT_EQ(h.labels.size(), 1u);
   EXPECT_EQ(join(h.labels[0], " "), write->command);
   EXPECT_EQ(h.requests_sent, 0u);
-  EXPECT_TRUE(h.calls.empty());
 }
 
 // What a hostile client sent to turn catalog_call against its user; each is

@@ -17,7 +17,6 @@ namespace tarn::mcp {
 
 // What a running call may use.
 struct ToolEnv {
-  const CliRunner& run;
   const AppRunner& run_app;
   const ServerOptions& options;
   ContextPtr ctx;

@@ -70,18 +70,13 @@ cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::Se
     Error error = program::run_with_app(call_words, out, err, &store, app.env, call_settings, work);
     return outcome_of(error, out, err);
   };
-  mcp::CliRunner run = [&call](const ContextPtr& call_ctx, const std::vector<std::string>& command) {
-    return call(command, [&call_ctx](cli::App& call_app, const std::vector<std::string>& rest) {
-      return dispatch(call_app, call_ctx, rest);
-    });
-  };
   mcp::AppRunner run_app = [&call](const std::vector<std::string>& label_words, const mcp::AppWork& work) {
     return call(label_words, [&work](cli::App& call_app, const std::vector<std::string>&) { return work(call_app); });
   };
 
   const bool http = options.http;
   const int port = static_cast<int>(options.port);
-  mcp::Server server(options, std::move(run), std::move(run_app), app.out, TARN_VERSION, ctx);
+  mcp::Server server(options, std::move(run_app), app.out, TARN_VERSION, ctx);
   if (!http) {
     // Answers go out as they are ready, each a line of its own.
     if (auto e = server.serve(STDIN_FILENO)) return e;
