@@ -84,9 +84,10 @@ Tool chart_tool() {
     // show the same data; nothing touches the file system.
     std::optional<commands::ChartRenderings> rendered;
     CliOutcome outcome = env.run_app({"charts", "get"}, [&](cli::App& app) -> Error {
-      auto made = commands::render_chart_document_and_png(app, env.ctx, options);
+      // The step is told before the PNG is drawn, so the note reaches the
+      // client well ahead of the result.
+      auto made = commands::render_chart_document_and_png(app, env.ctx, options, env.progress);
       if (!made) return made.error();
-      env.progress("rendering PNG");
       rendered = std::move(*made);
       return {};
     });

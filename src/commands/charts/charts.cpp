@@ -225,12 +225,14 @@ const cli::CommandDeclaration<ChartOptions>& charts_export_command() {
 namespace {
 
 // One computation of checked `options`, rendered as the document and the PNG.
-Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, ChartOptions& options) {
+Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, ChartOptions& options,
+                                    const std::function<void(const std::string&)>& note = nullptr) {
   auto computed = compute_chart(app, setting.ctx, &options, app.clock, *setting.engine);
   if (!computed) return computed.error();
   const auto now = app.clock.now();
   auto document = render_chart("json", computed->run, computed->model, app.host, now);
   if (!document) return document.error();
+  if (note) note("rendering PNG");
   auto png = render_chart("png", computed->run, std::move(computed->model), app.host, now);
   if (!png) return png.error();
   return ChartRenderings{std::move(*document), std::move(*png)};
@@ -239,7 +241,8 @@ Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, 
 }  // namespace
 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
-                                                      const ChartOptions& given) {
+                                                      const ChartOptions& given,
+                                                      const std::function<void(const std::string&)>& note) {
   auto setting = open_charts(app, ctx);
   if (!setting) return setting.error();
   ChartOptions options = given;
@@ -247,7 +250,7 @@ Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const Conte
   options.format = "json";
   options.output.clear();
   if (auto e = check_chart_options(options, setting->definitions)) return e;
-  return render_both(app, *setting, options);
+  return render_both(app, *setting, options, note);
 }
 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ struct ChartRenderings {
   std::string png;
 };
 // `options` as decoded from a tool call (the chart id among them); their
-// --format and --output are ignored.
+// --format and --output are ignored. `note` hears of each step that follows
+// ("rendering PNG").
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
-                                                      const ChartOptions& options);
+                                                      const ChartOptions& options,
+                                                      const std::function<void(const std::string&)>& note = nullptr);
 // The same from the words of `charts get` after "charts": "get", the chart
 // id and its options (a --format among them is ignored).
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
