@@ -11,7 +11,7 @@
 #include "program/human_view.h"
 #include "cli/interrupts.h"
 #include "charts/script_engine.h"
-#include "client/curl_transport.h"
+#include "client/curl_on_first_use.h"
 #include "commands/diagnostics/watchdog.h"
 #include "config/local_config.h"
 #include "credentials/secret_service.h"
@@ -56,10 +56,8 @@ int entry(int argc, char** argv, const std::string& default_host) {
   credentials::SystemCredentialStore store(env, clock, keyring);
   // Only on a terminal: pipes and files get exactly the documents.
   std::unique_ptr<Progress> progress = progress_on(2, err);
-  // One HTTP client for the run; it connects on first use only.
-  client::CurlOptions curl_options = client::curl_options_from_environment(env);
-  curl_options.progress = progress.get();
-  client::CurlTransport curl(curl_options);
+  // One HTTP client for the run, made and connected on first use only.
+  client::CurlOnFirstUse curl(env, progress.get());
   DesktopUrlOpener desktop;
   RunSettings settings;
   settings.default_host = default_host;

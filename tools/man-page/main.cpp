@@ -113,12 +113,15 @@ int main(int argc, char** argv) {
     page += examples_of(row->command, default_host);
     page += options_of(row->command);
   }
-  // The read commands that the listing leaves out, with their help lines.
+  // The commands that the listing leaves out, with their help lines.
   for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
     if (row.declared == nullptr || !row.listed.empty()) continue;
     for (const tarn::cli::CommandDescription& command : row.declared()) {
       page += ".SS " + roff(command.phrase) + "\n";
-      page += "Effect: read.\n";
+      // The read commands of the data section; the others say what they do in their help.
+      bool data = false;
+      for (const auto& line : row.help) data = data || line.section == tarn::cli::HelpSection::Data;
+      if (data) page += "Effect: read.\n";
       page += examples_of(command.phrase, default_host);
       for (const tarn::cli::OptionSpec& spec : command.options) page += option_entry(spec);
     }

@@ -1,9 +1,11 @@
 #include "commands/diagnostics/batch.h"
 
 #include <memory>
+#include <optional>
 
 #include "client/command_error.h"
 #include "client/api_client.h"
+#include "client/curl_on_first_use.h"
 #include "client/curl_transport.h"
 #include "commands/diagnostics/path.h"
 #include "commands/diagnostics/rows.h"
@@ -121,8 +123,11 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
   // with it at the end of the batch.
   client::Transport* transport = app.client->transport;
   std::unique_ptr<client::CurlTransport> own_transport;
-  if (auto* curl = dynamic_cast<client::CurlTransport*>(transport)) {
-    client::CurlOptions narrowed = curl->options();
+  std::optional<client::CurlOptions> run_options;
+  if (auto* curl = dynamic_cast<client::CurlTransport*>(transport)) run_options = curl->options();
+  if (auto* deferred = dynamic_cast<client::CurlOnFirstUse*>(transport)) run_options = deferred->options();
+  if (run_options) {
+    client::CurlOptions narrowed = *run_options;
     narrowed.use_proxy = false;
     narrowed.reuse_connections = false;
     narrowed.http1_only = true;
