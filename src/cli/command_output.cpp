@@ -5,33 +5,17 @@
 namespace tarn::cli {
 
 CommandOutput CommandOutput::of_document(json::Value document) {
-  CommandOutput output;
-  output.kind = Kind::Document;
-  output.document = std::move(document);
-  return output;
+  return {.kind = Kind::Document, .document = std::move(document)};
 }
 
-CommandOutput CommandOutput::of_json_text(std::string text) {
-  CommandOutput output;
-  output.kind = Kind::JsonText;
-  output.text = std::move(text);
-  return output;
-}
+CommandOutput CommandOutput::of_json_text(std::string text) { return {.kind = Kind::JsonText, .text = std::move(text)}; }
 
 CommandOutput CommandOutput::of_text(std::string text, std::string media_type) {
-  CommandOutput output;
-  output.kind = Kind::Text;
-  output.text = std::move(text);
-  output.media_type = std::move(media_type);
-  return output;
+  return {.kind = Kind::Text, .text = std::move(text), .media_type = std::move(media_type)};
 }
 
 CommandOutput CommandOutput::of_image(std::string bytes, std::string media_type) {
-  CommandOutput output;
-  output.kind = Kind::Image;
-  output.text = std::move(bytes);
-  output.media_type = std::move(media_type);
-  return output;
+  return {.kind = Kind::Image, .text = std::move(bytes), .media_type = std::move(media_type)};
 }
 
 Error write_output(Writer& out, const CommandOutput& output) {

@@ -12,6 +12,25 @@ std::string OptionSpec::argument_name() const {
   return argument;
 }
 
+std::string OptionSpec::facts() const {
+  std::string text;
+  switch (type) {
+    case OptionType::Integer: text = "integer"; break;
+    case OptionType::Switch: text = "switch"; break;
+    case OptionType::Duration: text = "duration"; break;
+    case OptionType::TextList: text = "text, repeatable"; break;
+    case OptionType::Text: text = "text"; break;
+  }
+  if (!choices.empty()) {
+    text += "; one of";
+    for (std::size_t i = 0; i < choices.size(); ++i) text += (i == 0 ? " " : ", ") + std::string(choices[i]);
+  }
+  if (minimum && maximum) text += "; " + std::to_string(*minimum) + " to " + std::to_string(*maximum);
+  if (!default_text.empty() && !positional) text += "; default " + std::string(default_text);
+  if (required) text += "; required";
+  return text;
+}
+
 long long integer_default(const OptionSpec& spec) {
   long long value = 0;
   std::from_chars(spec.default_text.data(), spec.default_text.data() + spec.default_text.size(), value);

@@ -45,6 +45,8 @@ struct OptionSpec {
 
   // The tool argument's name: the option's with "_" for "-".
   std::string argument_name() const;
+  // What a person reads after the help text: "integer; 1 to 180; default 7".
+  std::string facts() const;
 };
 
 // One declared option and the field of `Options` it fills; the field's

@@ -47,35 +47,9 @@ std::string help_text(cli::CommandTable commands, const std::string& default_hos
 
 namespace {
 
-const char* option_type_name(cli::OptionType type) {
-  switch (type) {
-    case cli::OptionType::Integer: return "integer";
-    case cli::OptionType::Switch: return "switch";
-    case cli::OptionType::Duration: return "duration";
-    case cli::OptionType::TextList: return "text, repeatable";
-    case cli::OptionType::Text: break;
-  }
-  return "text";
-}
-
 std::string option_line(const cli::OptionSpec& spec) {
   std::string line = spec.positional ? "  <" + std::string(spec.name) + ">" : "  --" + std::string(spec.name);
-  std::string facts = option_type_name(spec.type);
-  if (!spec.choices.empty()) {
-    facts += "; one of";
-    for (std::size_t i = 0; i < spec.choices.size(); ++i) facts += (i == 0 ? " " : ", ") + std::string(spec.choices[i]);
-  }
-  if (spec.minimum && spec.maximum) facts += "; " + std::to_string(*spec.minimum) + " to " + std::to_string(*spec.maximum);
-  if (!spec.default_text.empty() && !spec.positional) facts += "; default " + std::string(spec.default_text);
-  if (spec.required) facts += "; required";
-  return line + "\n      " + std::string(spec.help) + " (" + facts + ")\n";
-}
-
-std::string with_host(std::string_view text, const std::string& default_host) {
-  std::string out(text);
-  const std::string mark = "{default_host}";
-  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark)) out.replace(at, mark.size(), default_host);
-  return out;
+  return line + "\n      " + std::string(spec.help) + " (" + spec.facts() + ")\n";
 }
 
 }  // namespace
@@ -96,7 +70,7 @@ std::optional<std::string> command_help_text(cli::CommandTable commands, const s
       std::string examples;
       for (const cli::BuiltinCommand::HelpLine& line : row.help) {
         const std::string_view example = line.text;
-        if (example.substr(0, phrase.size()) == phrase) examples += "  tarn " + with_host(example, default_host) + "\n";
+        if (example.substr(0, phrase.size()) == phrase) examples += "  tarn " + replace_all(std::string(example), "{default_host}", default_host) + "\n";
       }
       if (!examples.empty()) text += "\nExamples:\n" + examples;
       if (!command.options.empty()) {

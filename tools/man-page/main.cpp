@@ -9,6 +9,7 @@
 
 #include "cli/builtin_command.h"
 #include "program/builtin_commands.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -29,33 +30,12 @@ std::string roff(std::string_view text) {
   return out;
 }
 
-const char* type_name(tarn::cli::OptionType type) {
-  switch (type) {
-    case tarn::cli::OptionType::Integer: return "integer";
-    case tarn::cli::OptionType::Switch: return "switch";
-    case tarn::cli::OptionType::Duration: return "duration";
-    case tarn::cli::OptionType::TextList: return "text, repeatable";
-    case tarn::cli::OptionType::Text: break;
-  }
-  return "text";
-}
-
 // One option as a tagged paragraph: its name (or <name> for a word of the
 // command line), then its type, allowed values or range and default.
 std::string option_entry(const tarn::cli::OptionSpec& spec) {
   std::string tag = spec.positional ? "\\fI<" + roff(spec.name) + ">\\fR"
                                     : "\\fB\\-\\-" + roff(spec.name) + "\\fR";
-  std::string facts = type_name(spec.type);
-  if (!spec.choices.empty()) {
-    facts += "; one of";
-    for (std::size_t i = 0; i < spec.choices.size(); ++i) facts += (i == 0 ? " " : ", ") + roff(spec.choices[i]);
-  }
-  if (spec.minimum && spec.maximum) {
-    facts += "; " + std::to_string(*spec.minimum) + " to " + std::to_string(*spec.maximum);
-  }
-  if (!spec.default_text.empty() && !spec.positional) facts += "; default " + roff(spec.default_text);
-  if (spec.required) facts += "; required";
-  return ".TP\n" + tag + "\n" + roff(spec.help) + " (" + facts + ")\n";
+  return ".TP\n" + tag + "\n" + roff(spec.help) + " (" + roff(spec.facts()) + ")\n";
 }
 
 // The declared options of the command `phrase`, when it has any.
@@ -78,9 +58,7 @@ std::string examples_of(std::string_view phrase, const std::string& default_host
     for (const auto& line : row.help) {
       std::string text(line.text);
       if (std::string_view(text).substr(0, phrase.size()) != phrase) continue;
-      for (auto at = text.find("{default_host}"); at != std::string::npos; at = text.find("{default_host}")) {
-        text.replace(at, std::string_view("{default_host}").size(), default_host);
-      }
+      text = tarn::replace_all(text, "{default_host}", default_host);
       out += (out.empty() ? ".PP\nExamples:\n.RS\n" : "") + std::string(".nf\ntarn ") + roff(text) + "\n.fi\n";
     }
   }

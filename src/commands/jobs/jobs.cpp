@@ -87,10 +87,14 @@ cli::OptionTable<JobsOptions> jobs_get_table() {
   };
 }
 
-// The words after "jobs get <id>"; words after the options are ignored.
+// The words after "jobs get": the id, then options; words after the
+// options are ignored.
 Result<JobsOptions> parse_jobs_get(cli::App& app, const std::vector<std::string>& words) {
+  if (words.empty()) return Error::plain(kUsage);
   std::vector<std::string> ignored;
-  auto options = cli::parse_options(jobs_get_command().options, jobs_get_command().phrase, words, app.err, &ignored);
+  auto options = cli::parse_options(jobs_get_command().options, jobs_get_command().phrase,
+                                    std::vector<std::string>(words.begin() + 1, words.end()), app.err, &ignored);
+  if (options) options->id = words[0];
   return options;
 }
 
@@ -169,12 +173,7 @@ const cli::CommandDeclaration<JobsOptions>& jobs_get_command() {
 
 Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   if (words.size() < 2 || words[0] != "get") return Error::plain(kUsage);
-  auto options = parse_jobs_get(app, std::vector<std::string>(words.begin() + 2, words.end()));
-  if (!options) return options.error();
-  options->id = words[1];
-  auto output = run_jobs_get(app, ctx, *options);
-  if (!output) return output.error();
-  return cli::write_output(app.out, *output);
+  return cli::run_declared(app, ctx, jobs_get_command(), std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 }  // namespace tarn::commands
