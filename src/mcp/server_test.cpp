@@ -226,9 +226,11 @@ TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
 TEST(McpServer, CancellationEndsTheRunningCallWithoutAnAnswer) {
   Harness h;
   std::atomic<bool> started{false};
-  // The job keeps running, so the call waits between polls until cancelled.
+  // The job keeps running, so the call waits between polls until cancelled;
+  // a cancellation that comes before its first poll leaves the answer unused.
   h.prepare = [&](testing::CommandFixture& f, const std::vector<std::string>&) {
     f.answer("/api/quill/batch?id=j1&product=my-game", 200, R"({"batch":{"status":"running"}})");
+    f.transport.allow_unused_stubs();
     started = true;
   };
   h.server.handle_line(kInitialize);
