@@ -116,6 +116,25 @@ function heatmapTips(model) {
     .map((c) => `${WEEKDAYS[c.weekday]} ${String(c.hour).padStart(2, '0')}:00 · ${c.hint}`);
 }
 
+test('the icons are pictures a browser can draw', async () => {
+  const { tools } = await client.listTools();
+  const icons = [client.getServerVersion().icons[0], tools.find((t) => t.name === 'chart').icons[0]];
+  const page = await browser.newPage();
+  try {
+    for (const icon of icons) {
+      const drawn = await page.evaluate((src) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve(image.naturalWidth > 0 && image.naturalHeight > 0);
+        image.onerror = () => resolve(false);
+        image.src = src;
+      }), icon.src);
+      assert.equal(drawn, true, icon.src);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test('the chart tool names its view, and the server serves it as an MCP App page', async () => {
   assert.deepEqual(client.getServerCapabilities().extensions?.[APPS], { mimeTypes: [MIME] });
   const { tools } = await client.listTools();
