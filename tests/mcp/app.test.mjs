@@ -181,7 +181,9 @@ for (const [what, args, tipsOf] of charts) {
       assert.equal(init.params.protocolVersion, '2026-01-26');
       assert.equal(init.params.appInfo.name, 'tarn-chart');
       assert.ok(log.some((m) => m.method === 'ui/notifications/initialized'));
-      assert.ok(log.some((m) => m.method === 'ui/notifications/size-changed' && m.params.height > 100));
+      // The host hears the drawn chart's height (after a frame of layout).
+      await page.waitForFunction(() => window.host.log.some(
+        (m) => m.method === 'ui/notifications/size-changed' && m.params.height > 200), null, { timeout: 5000 });
       assert.deepEqual(log.find((m) => m.id === 'ping-probe').result, {}, 'the view answers the host');
 
       assert.equal(await view.locator('#title').textContent(), result.structuredContent.chart.title);
