@@ -4,6 +4,7 @@
 #include "commands/context/context.h"
 #include "commands/discovery/workflows.h"
 #include "json/encode.h"
+#include "mcp/chart_view.h"
 #include "mcp/tool_workflows.h"
 #include "util/strings.h"
 
@@ -115,6 +116,7 @@ json::Value resource_list() {
                                               {"description", w.goal},
                                               {"mimeType", "application/json"}}));
   }
+  resources.push_back(chart_view_resource());
   return json::Object::record({{"resources", std::move(resources)}});
 }
 
@@ -131,6 +133,7 @@ json::Value resource_template_list() {
 std::optional<json::Value> read_resource(const std::string& uri, const AppRunner& run_app, const ContextPtr& ctx,
                                          std::string* failure) {
   if (uri == kInstructionsUri) return text_contents(uri, "text/markdown", tool_agent_instructions());
+  if (uri == kChartViewUri) return read_chart_view();
   if (starts_with(uri, kWorkflowPrefix)) {
     std::string id = uri.substr(kWorkflowPrefix.size());
     for (const commands::Workflow& w : commands::workflows()) {
