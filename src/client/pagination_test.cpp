@@ -92,7 +92,8 @@ TEST(AllPages, AByteCapStopsTheGatheringAndSaysWhereToGoOn) {
   const Case cases[] = {
       {"within the first page", "/api/reviews", {{"limit=200", first}}, 500, "rows", 152,
        R"("max_bytes":500,"pages":1,"resume":{"offset":152},"returned":152,"total":437})"},
-      {"within a later page", "/api/reviews", {{"limit=200", first}, {"limit=200&offset=200", second}}, 800, "rows", 227,
+      {"within a later page", "/api/reviews", {{"limit=200", first}, {"limit=200&offset=200", second}}, 800, "rows",
+       227,
        R"("max_bytes":800,"pages":2,"resume":{"offset":227},"returned":227,"total":437})"},
       {"at a cursor page's start",
        "/api/content/assets",

@@ -103,7 +103,10 @@ Tool search_tool() {
            {"words", json::Object{{"type", "string"}, {"description", "Blank-separated words to match"}}},
            {"effect", json::Object{{"type", "string"}, {"enum", json::Array{"read", "write", "external"}}}},
            {"prefix", json::Object{{"type", "string"}, {"description", "Operation id prefix, dots or blanks"}}},
-           {"limit", json::Object{{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxSearchLimit}, {"default", kDefaultSearchLimit}}},
+           {"limit", json::Object{{"type", "integer"},
+                                  {"minimum", 1},
+                                  {"maximum", kMaxSearchLimit},
+                                  {"default", kDefaultSearchLimit}}},
        }},
       {"additionalProperties", false},
   });
@@ -136,10 +139,10 @@ Tool search_tool() {
                                                   {"next", "catalog_describe an id for its input schema"}});
     if (total > shown) {
       const std::size_t more = std::min<std::size_t>(total, kMaxSearchLimit);
+      std::string message = "returned " + std::to_string(shown) + " of " + std::to_string(total) +
+                            " operations; call again with limit=" + std::to_string(more) + " or narrower words";
       document.set("truncated", json::Object{{"argument", "limit"},
-                                             {"message", "returned " + std::to_string(shown) + " of " +
-                                                             std::to_string(total) + " operations; call again with limit=" +
-                                                             std::to_string(more) + " or narrower words"},
+                                             {"message", std::move(message)},
                                              {"returned", shown},
                                              {"total", total},
                                              {"value", more}});

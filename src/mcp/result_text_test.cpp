@@ -28,7 +28,8 @@ TEST(ResultText, LargeDocumentsAreOutlinedOnce) {
   thousands.insert(0, 3 - thousands.size(), '0');
   EXPECT_EQ(text, "The result is " + std::to_string(size / 1000) + "," + thousands +
                       " bytes of JSON, sent as structured content only (not repeated here): contract "
-                      "\"tarn.commands.v1\"; data {rows[2000], total}; provenance {note}. stopped at the cap; ask again");
+                      "\"tarn.commands.v1\"; data {rows[2000], total}; provenance {note}. stopped at the cap; "
+                      "ask again");
 }
 
 TEST(ResultText, AnOutlineStaysShortWhateverTheKeys) {

@@ -26,7 +26,8 @@ TEST(RowCap, CutsTheNamedListsAndSaysHowToGetMore) {
        R"(again with max_rows=3 for all of them","returned":2,"total":3,"value":3})"},
       {"more rows than one call may ask for", R"({"rows":[1,2,3,4]})", {"rows"}, 1, 3, R"({"rows":[1]})",
        R"({"argument":"max_rows","lists":["rows"],"message":"returned the first 1 of 4 rows of rows; max_rows=3 is )"
-       R"x(the most one call returns: ask for less (a shorter date range, filters)","returned":1,"total":4,"value":3})x"},
+       R"x(the most one call returns: ask for less (a shorter date range, filters)",)x"
+       R"("returned":1,"total":4,"value":3})"},
       {"every member of an object, and a path the result lacks",
        R"({"data":{"a":{"series":[1,2]},"b":{"series":[3]},"c":5}})", {"data.*.series", "data.missing"}, 1, 10,
        R"({"data":{"a":{"series":[1]},"b":{"series":[3]},"c":5}})",
