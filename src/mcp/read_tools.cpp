@@ -20,17 +20,15 @@
 #include "mcp/declared_tool.h"
 #include "mcp/guards.h"
 #include "mcp/icons.h"
+#include "mcp/read_tool_limits.h"
 #include "util/base64.h"
 
 namespace tarn::mcp {
 
+// The destructive and idempotent hints mean something only for a tool that
+// writes, so a reading tool leaves them out of the listing.
 json::Value read_annotations(const std::string& title) {
-  json::Object a{{"title", title}, {"openWorldHint", false}};
-  json::Object effect = effect_annotations("read", false).as_object();
-  for (const json::Member& m : effect) {
-    if (m.key() != "openWorldHint") a.set(m.key(), m.value);
-  }
-  return a;
+  return json::Object{{"title", title}, {"readOnlyHint", true}, {"openWorldHint", false}};
 }
 
 namespace {
@@ -180,7 +178,7 @@ std::vector<Tool> read_tools() {
       commands::jobs_get_command(), [](ToolEnv& env, const commands::JobsOptions& options) {
         if (options.wait) env.progress("waiting for job " + options.id);
       }));
-  return tools;
+  return with_read_limits(std::move(tools));
 }
 
 }  // namespace tarn::mcp

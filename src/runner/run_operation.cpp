@@ -182,7 +182,7 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   client::ExecuteResponse response;
   if (inv.all) {
     if (operation.method != "GET") return Error::plain("--all requires a read operation");
-    auto merged = api.all_pages(deadline, path);
+    auto merged = api.all_pages(deadline, path, inv.max_bytes);
     if (!merged) return merged.error();
     response.body = std::move(*merged);
   } else {
