@@ -138,7 +138,11 @@ json::Value arguments_schema(const std::vector<OptionSpec>& specs) {
     if (spec.command_line_only) continue;
     if (spec.required) required.push_back(json::Value(spec.argument_name()));
     json::Object property = json::Object::record({{"type", schema_type(spec.type)}});
-    if (!only_lists_choices(spec)) property.set("description", spec.help);
+    if (!spec.tool_help.empty()) {
+      property.set("description", spec.tool_help);
+    } else if (!only_lists_choices(spec)) {
+      property.set("description", spec.help);
+    }
     if (spec.type == OptionType::TextList) property.set("items", json::Object{{"type", "string"}});
     if (!spec.choices.empty()) {
       json::Array choices;
