@@ -62,6 +62,12 @@ namespace {
 constexpr std::size_t kThreadStackSize = 8u << 20;
 constexpr std::size_t kScriptStackQuota = 512u << 10;
 constexpr std::uint32_t kHeapMaxBytes = 1024u << 20;
+// How often code runs before the optimising compiler takes it (the engine's
+// default is 1,000). A process computes one or two charts: optimising their
+// warm code on helper threads cost more than it saved (the heavy chart of the
+// benchmarks: 4.7 M more instructions and 200 more page faults than without),
+// while code that really loops over a large payload still gets it.
+constexpr std::uint32_t kOptimiseAfter = 100000;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -170,6 +176,7 @@ std::string Runtime::start() {
   cx_ = JS_NewContext(kHeapMaxBytes);
   if (cx_ == nullptr) return "cannot create the script engine context";
   JS_SetNativeStackQuota(cx_, kScriptStackQuota);
+  JS_SetGlobalJitCompilerOption(cx_, JSJITCOMPILER_ION_NORMAL_WARMUP_TRIGGER, kOptimiseAfter);
   jobs_ = new JobQueue(cx_);
   JS::SetJobQueue(cx_, jobs_);
   if (!JS::InitSelfHostedCode(cx_, cache_.self_hosted())) return "cannot initialise the script engine's built-ins";
