@@ -77,8 +77,12 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   for (const char* flag : kCommonFlags) flags.emplace_back(flag);
   std::size_t room = 1024;
   for (const OperationTexts& op : operation_texts()) room += (options.full ? op.record : op.summary).size();
+  // Every line of a nested record gains its pad (four blanks in most of
+  // them, and the catalog's lines are short): a quarter more was too little
+  // for --full, and growing the string copied it into fresh pages. Pages of
+  // the room that are never written cost nothing.
   std::string out;
-  out.reserve(room + room / 4);
+  out.reserve(2 * room);
   out += "{\n  \"common_flags\": ";
   append_nested(out, unterminated_indented(flags), "  ");
   out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": [";
@@ -92,7 +96,15 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
     if (listed(options, prefix, row->id, row->effect)) add(unterminated_indented(row->to_json()));
   }
   for (const OperationTexts& op : operation_texts()) {
-    if (listed(options, prefix, op.id, op.effect)) add(options.full ? op.record : op.summary);
+    if (!listed(options, prefix, op.id, op.effect)) continue;
+    if (options.full) {
+      add(op.record);
+    } else {
+      // Stored already nested: one copy.
+      out += first ? "\n    " : ",\n    ";
+      first = false;
+      out += op.summary;
+    }
   }
   out += first ? "]" : "\n  ]";
   out += ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
