@@ -1,5 +1,7 @@
 #include "commands/discovery/command_listing.h"
 
+#include <utility>
+
 #include "commands/shared/operation_texts.h"
 #include "json/encode.h"
 #include "util/strings.h"
@@ -33,6 +35,25 @@ void append_nested(std::string& out, std::string_view text, std::string_view pad
 }
 
 std::string unterminated_indented(const json::Value& v) { return json::encode(v, {true, false, false}); }
+
+// A built-in command's row as the encoder lays out its record
+// (Listing::to_json), nested in the list: written straight out, without a
+// tree to build and encode for each of the rows.
+void append_row(std::string& out, const cli::BuiltinCommand::Listing& row) {
+  const std::pair<std::string_view, std::string_view> members[] = {
+      {"id", row.id}, {"command", row.command}, {"effect", row.effect}, {"usage", row.usage},
+      {"description", row.description}};
+  char separator = '{';
+  for (const auto& [key, value] : members) {
+    out += separator;
+    out += "\n      \"";
+    out += key;
+    out += "\": ";
+    json::append_string(out, value, false);
+    separator = ',';
+  }
+  out += "\n    }";
+}
 
 }  // namespace
 
@@ -93,7 +114,10 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
     append_nested(out, text, "    ");
   };
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
-    if (listed(options, prefix, row->id, row->effect)) add(unterminated_indented(row->to_json()));
+    if (!listed(options, prefix, row->id, row->effect)) continue;
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    append_row(out, *row);
   }
   for (const OperationTexts& op : operation_texts()) {
     if (!listed(options, prefix, op.id, op.effect)) continue;
