@@ -18,6 +18,17 @@ CommandOutput CommandOutput::of_image(std::string bytes, std::string media_type)
   return {.kind = Kind::Image, .text = std::move(bytes), .media_type = std::move(media_type)};
 }
 
+std::string CommandOutput::whole_text() const {
+  if (static_text.empty()) return text;
+  std::size_t size = text.size();
+  for (std::string_view piece : static_text) size += piece.size();
+  std::string whole;
+  whole.reserve(size);
+  whole += text;
+  for (std::string_view piece : static_text) whole += piece;
+  return whole;
+}
+
 Error write_output(Writer& out, const CommandOutput& output) {
   switch (output.kind) {
     case CommandOutput::Kind::Nothing:
@@ -29,6 +40,9 @@ Error write_output(Writer& out, const CommandOutput& output) {
     case CommandOutput::Kind::Text:
     case CommandOutput::Kind::Image:
       if (auto e = out.write(output.text)) return e;
+      for (std::string_view piece : output.static_text) {
+        if (auto e = out.write(piece)) return e;
+      }
       break;
   }
   return output.error;

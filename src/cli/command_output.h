@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/value.h"
 #include "util/error.h"
@@ -19,6 +21,10 @@ struct CommandOutput {
   Kind kind = Kind::Nothing;
   json::Value document;  // Document
   std::string text;      // JsonText (indented, with its newline), Text, or the image's bytes
+  // JsonText and Text: the program's own read-only bytes that follow
+  // `text`, written from where they lie rather than copied (most of a long
+  // listing is built into the program).
+  std::vector<std::string_view> static_text;
   std::string media_type;  // of Text and Image: "text/markdown", "image/png", ...
   // A failure that follows the output: a job that ended badly still shows
   // its document, then the run fails.
@@ -28,6 +34,10 @@ struct CommandOutput {
   static CommandOutput of_json_text(std::string text);
   static CommandOutput of_text(std::string text, std::string media_type = "text/plain");
   static CommandOutput of_image(std::string bytes, std::string media_type);
+
+  // `text` and `static_text` as one string, for a front end that keeps the
+  // output rather than writing it.
+  std::string whole_text() const;
 };
 
 using CommandResult = Result<CommandOutput>;

@@ -92,10 +92,10 @@ json::Value output_result(const cli::CommandOutput& output) {
     case cli::CommandOutput::Kind::Document:
       return document_result(output.document);
     case cli::CommandOutput::Kind::JsonText:
-      if (auto parsed = json::parse(output.text)) return document_result(*parsed);
+      if (auto parsed = json::parse(output.whole_text())) return document_result(*parsed);
       break;
     case cli::CommandOutput::Kind::Text: {
-      std::string text = without_final_newline(output.text);
+      std::string text = without_final_newline(output.whole_text());
       json::Object result = json::Object::record({{"content", text_content(text)}});
       result.set("structuredContent", json::Object::record({{"media_type", output.media_type}, {"text", text}}));
       result.set("isError", false);
@@ -110,7 +110,7 @@ json::Value output_result(const cli::CommandOutput& output) {
     case cli::CommandOutput::Kind::Nothing:
       break;
   }
-  json::Object result = json::Object::record({{"content", text_content(without_final_newline(output.text))}});
+  json::Object result = json::Object::record({{"content", text_content(without_final_newline(output.whole_text()))}});
   result.set("isError", false);
   return result;
 }

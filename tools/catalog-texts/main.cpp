@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/catalog.h"
 #include "catalog/routes_document.h"
@@ -48,10 +50,20 @@ int main(int argc, char** argv) {
     text += piece;
     return "{" + std::to_string(at) + ", " + std::to_string(piece.size()) + "}";
   };
-  std::string rows;
+  // The summaries first, back to back with the separator the listing puts
+  // between them, so the whole list of them is one text too.
+  constexpr std::string_view kSeparator = ",\n    ";
+  std::vector<std::string> summaries;
   for (const auto& op : *operations) {
-    rows += "    {" + place(op.id) + ", " + place(op.effect) + ", " + place(listed(unterminated_indented(op.summary_json()))) +
-            ", " + place(unterminated_indented(op.to_json())) + "},  // " + op.id + "\n";
+    if (!summaries.empty()) text += kSeparator;
+    summaries.push_back(place(listed(unterminated_indented(op.summary_json()))));
+  }
+  const std::string all_summaries = "{0, " + std::to_string(text.size()) + "}";
+  std::string rows;
+  for (std::size_t i = 0; i < operations->size(); ++i) {
+    const auto& op = (*operations)[i];
+    rows += "    {" + place(op.id) + ", " + place(op.effect) + ", " + summaries[i] + ", " +
+            place(unterminated_indented(op.to_json())) + "},  // " + op.id + "\n";
   }
   if (text.size() > 0xffffffffu) {
     std::fprintf(stderr, "catalog-texts: the texts do not fit the table\n");
@@ -62,7 +74,7 @@ int main(int argc, char** argv) {
       "#include \"commands/shared/operation_texts.h\"\n\nnamespace tarn::commands {\n\nnamespace {\n\n"
       "constexpr char kText[] =\n    " + wrapped_literal(text, "    ") + ";\n\n"
       "constexpr PackedOperationTexts kOperations[] = {\n" + rows + "};\n\n"
-      "constexpr OperationTextTable kTable{std::string_view(kText, sizeof kText - 1), kOperations};\n\n"
+      "constexpr OperationTextTable kTable{std::string_view(kText, sizeof kText - 1), kOperations, " + all_summaries + "};\n\n"
       "}  // namespace\n\nconst OperationTextTable& operation_text_table() { return kTable; }\n\n"
       "}  // namespace tarn::commands\n";
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);

@@ -86,18 +86,39 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
   return options;
 }
 
-std::string command_listing(const ListingOptions& options, cli::CommandTable commands) {
+namespace {
+
+constexpr std::string_view kListingEnd = ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
+constexpr std::string_view kOperationsEnd = "\n  ],\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
+
+// Whether the listing holds every catalog operation as its summary; it can
+// then take them as the one read-only text the build joined.
+bool lists_every_summary(const ListingOptions& options, std::string_view prefix) {
+  return !options.full && prefix.empty() && !options.effect_given && options.effect.empty() &&
+         !all_operation_summaries().empty();
+}
+
+}  // namespace
+
+cli::CommandOutput command_listing_output(const ListingOptions& options, cli::CommandTable commands) {
   // Typed command words and dotted identifiers name the same prefix.
   const std::string prefix = replace_all(options.prefix, " ", ".");
+  const bool every_summary = lists_every_summary(options, prefix);
   // The catalog's entries come pre-encoded, so the document is laid out here
   // exactly as the encoder lays out an indented object: keys in sorted order,
-  // two blanks per level, one element per line, "[]" for an empty list. It
-  // is built in one string, room made once: every fresh page of a copy
-  // costs a page fault, and they are most of what this command takes.
+  // two blanks per level, one element per line, "[]" for an empty list. What
+  // is built is built in one string, room made once: every fresh page of a
+  // copy costs a page fault, and they are most of what this command takes.
+  // The unfiltered listing copies no catalog text at all.
   json::Array flags;
   for (const char* flag : kCommonFlags) flags.emplace_back(flag);
   std::size_t room = 1024;
-  for (const OperationTexts& op : operation_texts()) room += (options.full ? op.record : op.summary).size();
+  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
+    room += row->usage.size() + row->description.size() + 128;
+  }
+  if (!every_summary) {
+    for (const OperationTexts& op : operation_texts()) room += (options.full ? op.record : op.summary).size();
+  }
   // Every line of a nested record gains its pad (four blanks in most of
   // them, and the catalog's lines are short): a quarter more was too little
   // for --full, and growing the string copied it into fresh pages. Pages of
@@ -108,31 +129,37 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   append_nested(out, unterminated_indented(flags), "  ");
   out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": [";
   bool first = true;
-  auto add = [&](std::string_view text) {
+  auto next_element = [&] {
     out += first ? "\n    " : ",\n    ";
     first = false;
-    append_nested(out, text, "    ");
   };
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
     if (!listed(options, prefix, row->id, row->effect)) continue;
-    out += first ? "\n    " : ",\n    ";
-    first = false;
+    next_element();
     append_row(out, *row);
+  }
+  if (every_summary) {
+    next_element();
+    cli::CommandOutput output = cli::CommandOutput::of_json_text(std::move(out));
+    output.static_text = {all_operation_summaries(), kOperationsEnd};
+    return output;
   }
   for (const OperationTexts& op : operation_texts()) {
     if (!listed(options, prefix, op.id, op.effect)) continue;
+    next_element();
     if (options.full) {
-      add(op.record);
+      append_nested(out, op.record, "    ");
     } else {
-      // Stored already nested: one copy.
-      out += first ? "\n    " : ",\n    ";
-      first = false;
-      out += op.summary;
+      out += op.summary;  // stored already nested: one copy
     }
   }
   out += first ? "]" : "\n  ]";
-  out += ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";
-  return out;
+  out += kListingEnd;
+  return cli::CommandOutput::of_json_text(std::move(out));
+}
+
+std::string command_listing(const ListingOptions& options, cli::CommandTable commands) {
+  return command_listing_output(options, commands).whole_text();
 }
 
 namespace {
@@ -142,7 +169,7 @@ Result<ListingOptions> parse_commands(cli::App&, const std::vector<std::string>&
 }
 
 cli::CommandResult run_command_listing(cli::App& app, const ContextPtr&, const ListingOptions& options) {
-  return cli::CommandOutput::of_json_text(command_listing(options, app.commands));
+  return command_listing_output(options, app.commands);
 }
 
 }  // namespace

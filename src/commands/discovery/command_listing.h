@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_output.h"
 #include "cli/command_declaration.h"
 #include "util/error.h"
 
@@ -31,6 +32,9 @@ Result<ListingOptions> parse_listing_options(const std::vector<std::string>& wor
 // summaries sorted, records in field order, final newline): built-in rows
 // as full records in table order, then catalog operations in id order.
 std::string command_listing(const ListingOptions& options, cli::CommandTable commands);
+// The same as the command writes it: the catalog's summaries, when all are
+// listed, stay the program's read-only text (CommandOutput::static_text).
+cli::CommandOutput command_listing_output(const ListingOptions& options, cli::CommandTable commands);
 
 // The command table's handler: parse, then write the listing.
 Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);

@@ -29,6 +29,9 @@ struct PackedOperationTexts {
 struct OperationTextTable {
   std::string_view text;
   std::span<const PackedOperationTexts> operations;
+  // Every summary in catalog order, joined as the listing joins them
+  // (",\n    " between): the unfiltered listing writes it as it stands.
+  PackedText all_summaries;
 };
 const OperationTextTable& operation_text_table();  // written by the build
 
@@ -49,6 +52,13 @@ class OperationTextList {
 
 // In catalog order (sorted by id); the same operations that catalog::All() derives.
 inline OperationTextList operation_texts() { return {}; }
+
+// Every operation's summary, joined as the listing's "operations" list
+// holds them; read-only data of the program.
+inline std::string_view all_operation_summaries() {
+  const OperationTextTable& table = operation_text_table();
+  return table.all_summaries.in(table.text);
+}
 
 // The texts of the operation that catalog::Find(text) would return, if any.
 std::optional<OperationTexts> find_operation_texts(std::string_view text);
