@@ -38,6 +38,7 @@ RawEncoder::RawEncoder(std::string& out, EncodeOptions options, Writer* writer)
 
 void RawEncoder::value(const RawValue& root, int base_depth) {
   end_ = root.text().data() + root.text().size();
+  ends_ = root.ends();
   std::vector<Open> open;
   const char* pending = root.text().data();
   while (pending != nullptr) {
@@ -159,7 +160,7 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
     }
     q = skip_space(skip_space(key_end, end_) + 1, end_);  // past the colon
     members_.push_back(Member{key, quoted, q});
-    q = skip_space(skip_value(q, end_), end_);
+    q = skip_space(skip_value(q, end_, ends_), end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }
   close = q;

@@ -59,6 +59,7 @@ class RawEncoder {
   Error error_;
   const char* end_ = nullptr;    // the end of the value being written
   const char* after_ = nullptr;  // where the value just written ends
+  const ContainerEnds* ends_ = nullptr;  // of the value being written
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
   std::string scratch_;
