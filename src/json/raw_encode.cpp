@@ -10,21 +10,6 @@ namespace {
 
 constexpr std::size_t kWriteChunkBytes = 256 * 1024;
 
-// Which ASCII bytes a string may hold to be copied as it is, without and
-// with HTML escaping: what the encoder writes as themselves, and no
-// backslash, so that the decoded text is the written one.
-struct CopiedBytes {
-  bool copied[2][256];
-  constexpr CopiedBytes() : copied() {
-    for (int c = 0x20; c < 0x80; ++c) {
-      bool ok = c != '"' && c != '\\';
-      copied[0][c] = ok;
-      copied[1][c] = ok && c != '<' && c != '>' && c != '&';
-    }
-  }
-};
-constexpr CopiedBytes kCopied;
-
 // Byte order of keys, as plain objects sort them.
 bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
   if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
@@ -43,9 +28,18 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
   const char* pending = root.text().data();
   while (pending != nullptr) {
     const char* p = pending;
+    const char* known_end = pending_end_;
     pending = nullptr;
+    pending_end_ = nullptr;
     switch (*p) {
-      case '"': string(p); break;
+      case '"':
+        if (known_end != nullptr && pending_as_is_) {
+          out_.append(p, static_cast<std::size_t>(known_end - p));
+          after_ = known_end;
+        } else {
+          string(p);
+        }
+        break;
       case 't':
         out_ += "true";
         after_ = p + 4;
@@ -83,7 +77,7 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         }
         break;
       }
-      default: number(p);
+      default: number(p, known_end != nullptr ? known_end : skip_value(p, end_));
     }
     // The next element of the innermost open container, closing those
     // that have none left.
@@ -102,6 +96,8 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
           }
           out_ += options_.indent ? ": " : ":";
           pending = m.value;
+          pending_end_ = m.value_end;
+          pending_as_is_ = m.as_is;
           ++top.next;
           break;
         }
@@ -138,29 +134,37 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
 std::size_t RawEncoder::open_object(const char* p, const char*& close) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
-  const bool* copied = kCopied.copied[options_.escape_html ? 1 : 0];
   while (*q != '}') {
     // Most keys are written as they are: their quoted text is kept.
-    const char* k = q + 1;
-    while (copied[static_cast<unsigned char>(*k)]) ++k;
-    const char* key_end = nullptr;
+    const StringScan key_scan = scan_string(q, end_, options_.escape_html);
     std::string_view key;
     const char* quoted = nullptr;
-    if (*k == '"') {
-      key_end = k + 1;
-      key = std::string_view(q + 1, static_cast<std::size_t>(k - q - 1));
-      quoted = q;
+    if (!key_scan.escaped) {
+      key = std::string_view(q + 1, static_cast<std::size_t>(key_scan.after - q - 2));
+      if (key_scan.as_is) quoted = q;
     } else {
-      key_end = skip_value(q, end_);
-      key = string_at(q, key_end, scratch_);
+      // Rare: the key is decoded, and written from its decoded text.
+      key = string_at(q, key_scan.after, scratch_);
       if (key.data() == scratch_.data()) {
         keys_.push_back(scratch_);
         key = keys_.back();
       }
     }
-    q = skip_space(skip_space(key_end, end_) + 1, end_);  // past the colon
-    members_.push_back(Member{key, quoted, q});
-    q = skip_space(skip_value(q, end_, ends_), end_);
+    q = skip_space(skip_space(key_scan.after, end_) + 1, end_);  // past the colon
+    // The value's end is found once, and what writing it needs with it.
+    Member member{key, quoted, q, nullptr, false};
+    const char* value_end = nullptr;
+    if (*q == '"') {
+      const StringScan value_scan = scan_string(q, end_, options_.escape_html);
+      value_end = member.value_end = value_scan.after;
+      member.as_is = value_scan.as_is;
+    } else if (*q == '-' || (*q >= '0' && *q <= '9')) {
+      value_end = member.value_end = skip_value(q, end_);
+    } else {
+      value_end = skip_value(q, end_, ends_);
+    }
+    members_.push_back(member);
+    q = skip_space(value_end, end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }
   close = q;
@@ -188,22 +192,19 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
 }
 
 void RawEncoder::string(const char* p) {
-  const bool* copied = kCopied.copied[options_.escape_html ? 1 : 0];
-  const char* q = p + 1;
-  while (copied[static_cast<unsigned char>(*q)]) ++q;
-  if (*q == '"') {
-    out_.append(p, static_cast<std::size_t>(q + 1 - p));
-    after_ = q + 1;
+  const StringScan scan = scan_string(p, end_, options_.escape_html);
+  after_ = scan.after;
+  if (scan.as_is) {
+    out_.append(p, static_cast<std::size_t>(after_ - p));
     return;
   }
-  after_ = skip_value(p, end_);
   const char* at = p;
   decode_string(at, after_, scratch_);
   append_string(out_, scratch_, options_.escape_html);
 }
 
-void RawEncoder::number(const char* p) {
-  after_ = skip_value(p, end_);
+void RawEncoder::number(const char* p, const char* end) {
+  after_ = end;
   const std::string_view token(p, static_cast<std::size_t>(after_ - p));
   if (is_short_integer(token) || is_shortest_decimal(token)) {
     out_ += token;  // the encoder writes these digit for digit

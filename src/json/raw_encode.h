@@ -34,9 +34,11 @@ class RawEncoder {
 
  private:
   struct Member {
-    std::string_view key;  // decoded
-    const char* quoted;    // the key's quoted text when it is written as it is, else null
+    std::string_view key;   // decoded
+    const char* quoted;     // the key's quoted text when it is written as it is, else null
     const char* value;
+    const char* value_end;  // for strings and numbers, else null
+    bool as_is;             // a string written as it stands
   };
   struct Open {
     bool object;
@@ -49,7 +51,7 @@ class RawEncoder {
 
   std::size_t open_object(const char* p, const char*& close);
   void string(const char* p);
-  void number(const char* p);
+  void number(const char* p, const char* end);
   void separator(bool first, int depth);
   void newline(int depth);
 
@@ -60,6 +62,9 @@ class RawEncoder {
   const char* end_ = nullptr;    // the end of the value being written
   const char* after_ = nullptr;  // where the value just written ends
   const ContainerEnds* ends_ = nullptr;  // of the value being written
+  // What gathering an object's members found of the value to write next.
+  const char* pending_end_ = nullptr;
+  bool pending_as_is_ = false;
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
   std::string scratch_;

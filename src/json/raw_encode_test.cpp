@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/parse.h"
+#include "json/text_validator.h"
 
 namespace tarn::json {
 namespace {
@@ -21,17 +22,30 @@ const char* const kTexts[] = {
     R"({"\u0062":1,"b":2,"a\u0000":3,"a":4,"é":5,"e":6,"é":7})",
     R"( { "rows" : [ { "k" : [ 1 , { } , [ ] , "x" ] } , null , true , false ] } )",
     R"("just a string")", "42", "null", "[]", "{}", R"([[[[["deep"]]]]])",
+    // Member values are measured while the members are gathered; past
+    // sixteen bytes they are scanned in blocks.
+    R"({"k":"<b>&amp;</b>","l":"\"\\\b\f\n\r\t","m":"\/\u0041","<k>":1,"k\n":2,"k\"":3,"n":-1.50,"o":[]})",
+    R"({"p":"a long value with a quote \" past sixteen bytes","q":"plain and longer than sixteen bytes, ok"})",
+    "{\"u\":\"caf\xc3\xa9 and more than sixteen bytes\",\"v\":\"\xe2\x80\xa9\",\"w\":\"a \xff in a long string\"}",
 };
 
 TEST(RawEncoder, WritesWhatTheEncoderWritesOfTheDecodedValue) {
   const EncodeOptions layouts[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, false}};
   for (const char* text : kTexts) {
     const Value decoded = parse(text).value();
+    // Also stepping over every container at the end the validator noted.
+    TextValidator validator(0);
+    validator.feed(text);
+    ASSERT_TRUE(validator.finish()) << text;
+    validator.ends().attach(text);
     for (const EncodeOptions& options : layouts) {
-      std::string written;
-      RawEncoder raw(written, options);
-      raw.value(RawValue(text));
-      EXPECT_EQ(written, encode(decoded, options)) << text;
+      const ContainerEnds* noted = &validator.ends();
+      for (const ContainerEnds* ends : {static_cast<const ContainerEnds*>(nullptr), noted}) {
+        std::string written;
+        RawEncoder raw(written, options);
+        raw.value(RawValue(text, ends));
+        EXPECT_EQ(written, encode(decoded, options)) << text;
+      }
     }
   }
 }
