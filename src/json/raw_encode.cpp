@@ -1,6 +1,7 @@
 #include "json/raw_encode.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "json/text_scan.h"
 
@@ -9,6 +10,9 @@ namespace tarn::json {
 namespace {
 
 constexpr std::size_t kWriteChunkBytes = 256 * 1024;
+
+// How many levels of nesting remember their last order of keys.
+constexpr std::size_t kKeyOrderDepths = 8;
 
 // Byte order of keys, as plain objects sort them.
 bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
@@ -67,7 +71,7 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         const std::size_t keys = keys_.size();
         const std::size_t base = members_.size();
         const char* close = nullptr;
-        std::size_t count = open_object(p, close);
+        std::size_t count = open_object(p, close, open.size());
         if (count == 0) {
           out_ += "{}";
           after_ = close + 1;
@@ -131,7 +135,7 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
 
 // Gathers the members of the object at `p` sorted by key, the last of
 // repeated keys kept, and finds its close.
-std::size_t RawEncoder::open_object(const char* p, const char*& close) {
+std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size_t depth) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
   while (*q != '}') {
@@ -152,7 +156,7 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
     }
     q = skip_space(skip_space(key_scan.after, end_) + 1, end_);  // past the colon
     // The value's end is found once, and what writing it needs with it.
-    Member member{key, quoted, q, nullptr, false};
+    Member member{key, quoted, q, nullptr, false, static_cast<std::uint32_t>(members_.size() - base)};
     const char* value_end = nullptr;
     if (*q == '"') {
       const StringScan value_scan = scan_string(q, end_, options_.escape_html);
@@ -168,9 +172,27 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
     if (*q == ',') q = skip_space(q + 1, end_);
   }
   close = q;
+  if (key_orders_.empty()) key_orders_.resize(kKeyOrderDepths);
+  order_members(base, depth < kKeyOrderDepths ? &key_orders_[depth] : nullptr);
+  return members_.size() - base;
+}
+
+// Sorts the members from `base` on by key and keeps the last of repeated
+// keys, as decoding into a map does.
+void RawEncoder::order_members(std::size_t base, KeyOrder* last) {
+  if (last != nullptr && order_as_before(base, *last)) return;
+  const std::size_t count = members_.size() - base;
+  if (last != nullptr) {
+    last->keys.clear();
+    last->key_sizes.clear();
+    for (std::size_t i = base; i < members_.size(); ++i) {
+      last->keys += members_[i].key;
+      last->key_sizes.push_back(static_cast<std::uint32_t>(members_[i].key.size()));
+    }
+  }
   auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
   auto less = [](const Member& a, const Member& b) { return key_sorts_before(a.key, b.key); };
-  if (members_.size() - base <= 16) {
+  if (count <= 16) {
     // Objects are small: insertion sort, which keeps equal keys in order.
     for (auto it = first + 1; it < members_.end(); ++it) {
       Member m = *it;
@@ -181,14 +203,32 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
   } else {
     std::stable_sort(first, members_.end(), less);
   }
-  // Of repeated keys the last one wins, as when decoding into a map.
   auto out = first;
   for (auto it = first; it != members_.end(); ++it) {
     if (it + 1 != members_.end() && (it + 1)->key == it->key) continue;
     *out++ = *it;
   }
   members_.erase(out, members_.end());
-  return members_.size() - base;
+  if (last == nullptr) return;
+  last->order.clear();
+  for (std::size_t i = base; i < members_.size(); ++i) last->order.push_back(members_[i].index);
+}
+
+// Orders the members as the last sorted object's when their keys are the
+// same, in the same text order.
+bool RawEncoder::order_as_before(std::size_t base, const KeyOrder& last) {
+  const std::size_t count = members_.size() - base;
+  if (count < 2 || count != last.key_sizes.size()) return false;
+  const char* keys = last.keys.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = members_[base + i].key;
+    if (key.size() != last.key_sizes[i] || std::memcmp(key.data(), keys, key.size()) != 0) return false;
+    keys += key.size();
+  }
+  gathered_.assign(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+  members_.resize(base + last.order.size());
+  for (std::size_t i = 0; i < last.order.size(); ++i) members_[base + i] = gathered_[last.order[i]];
+  return true;
 }
 
 void RawEncoder::string(const char* p) {

@@ -4,6 +4,7 @@
 // in place, so a large answer is written without a decoded tree.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ class RawEncoder {
     const char* value;
     const char* value_end;  // for strings and numbers, else null
     bool as_is;             // a string written as it stands
+    std::uint32_t index;    // in text order
   };
   struct Open {
     bool object;
@@ -49,7 +51,18 @@ class RawEncoder {
     const char* at;     // lists: the next element; objects: the close
   };
 
-  std::size_t open_object(const char* p, const char*& close);
+  // The rows of a list mostly hold the same keys in the same order: the
+  // keys (text order, end to end) of the last object sorted at a depth, and
+  // the order found.
+  struct KeyOrder {
+    std::string keys;
+    std::vector<std::uint32_t> key_sizes;
+    std::vector<std::uint32_t> order;
+  };
+
+  std::size_t open_object(const char* p, const char*& close, std::size_t depth);
+  void order_members(std::size_t base, KeyOrder* last);
+  bool order_as_before(std::size_t base, const KeyOrder& last);
   void string(const char* p);
   void number(const char* p, const char* end);
   void separator(bool first, int depth);
@@ -67,6 +80,8 @@ class RawEncoder {
   bool pending_as_is_ = false;
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
+  std::vector<KeyOrder> key_orders_;  // by depth, the first few
+  std::vector<Member> gathered_;
   std::string scratch_;
 };
 

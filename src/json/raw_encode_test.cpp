@@ -26,6 +26,8 @@ const char* const kTexts[] = {
     // sixteen bytes they are scanned in blocks.
     R"({"k":"<b>&amp;</b>","l":"\"\\\b\f\n\r\t","m":"\/\u0041","<k>":1,"k\n":2,"k\"":3,"n":-1.50,"o":[]})",
     R"({"p":"a long value with a quote \" past sixteen bytes","q":"plain and longer than sixteen bytes, ok"})",
+    // Objects in a row with the same keys take the order found for the first.
+    R"([{"b":1,"a":2,"b":3},{"b":4,"a":5,"b":6},{"a":7,"b":8},{"b":9,"a":0},{"b":{"y":1,"x":2},"a":{"y":3,"x":4}}])",
     "{\"u\":\"caf\xc3\xa9 and more than sixteen bytes\",\"v\":\"\xe2\x80\xa9\",\"w\":\"a \xff in a long string\"}",
 };
 
