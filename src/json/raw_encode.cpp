@@ -138,9 +138,25 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
 std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size_t depth) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
+  if (key_orders_.empty()) key_orders_.resize(kKeyOrderDepths);
+  KeyOrder* last = depth < kKeyOrderDepths ? &key_orders_[depth] : nullptr;
+  // Keys in the places of the last object's at this depth are recognised
+  // by comparing, without scanning them.
+  std::size_t recognised = 0;
+  const char* expected = last != nullptr ? last->keys.data() : nullptr;
   while (*q != '}') {
+    const std::size_t place = members_.size() - base;
+    StringScan key_scan{nullptr, false, false};
+    if (last != nullptr && recognised == place && place < last->key_sizes.size() && last->written_as_is[place] != 0) {
+      const std::size_t n = last->key_sizes[place];
+      if (static_cast<std::size_t>(end_ - q) > n + 1 && q[n + 1] == '"' && std::memcmp(q + 1, expected, n) == 0) {
+        key_scan = StringScan{q + n + 2, true, false};
+        ++recognised;
+      }
+    }
+    if (last != nullptr && place < last->key_sizes.size()) expected += last->key_sizes[place];
     // Most keys are written as they are: their quoted text is kept.
-    const StringScan key_scan = scan_string(q, end_, options_.escape_html);
+    if (key_scan.after == nullptr) key_scan = scan_string(q, end_, options_.escape_html);
     std::string_view key;
     const char* quoted = nullptr;
     if (!key_scan.escaped) {
@@ -172,8 +188,12 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size
     if (*q == ',') q = skip_space(q + 1, end_);
   }
   close = q;
-  if (key_orders_.empty()) key_orders_.resize(kKeyOrderDepths);
-  order_members(base, depth < kKeyOrderDepths ? &key_orders_[depth] : nullptr);
+  const std::size_t count = members_.size() - base;
+  if (last != nullptr && count >= 2 && recognised == count && count == last->key_sizes.size()) {
+    reorder(base, *last);
+  } else {
+    order_members(base, last);
+  }
   return members_.size() - base;
 }
 
@@ -185,9 +205,11 @@ void RawEncoder::order_members(std::size_t base, KeyOrder* last) {
   if (last != nullptr) {
     last->keys.clear();
     last->key_sizes.clear();
+    last->written_as_is.clear();
     for (std::size_t i = base; i < members_.size(); ++i) {
       last->keys += members_[i].key;
       last->key_sizes.push_back(static_cast<std::uint32_t>(members_[i].key.size()));
+      last->written_as_is.push_back(members_[i].quoted != nullptr ? 1 : 0);
     }
   }
   auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
@@ -225,10 +247,16 @@ bool RawEncoder::order_as_before(std::size_t base, const KeyOrder& last) {
     if (key.size() != last.key_sizes[i] || std::memcmp(key.data(), keys, key.size()) != 0) return false;
     keys += key.size();
   }
+  reorder(base, last);
+  return true;
+}
+
+// Puts the members from `base` on (the keys of `last`, in its text order)
+// in the order found for it.
+void RawEncoder::reorder(std::size_t base, const KeyOrder& last) {
   gathered_.assign(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
   members_.resize(base + last.order.size());
   for (std::size_t i = 0; i < last.order.size(); ++i) members_[base + i] = gathered_[last.order[i]];
-  return true;
 }
 
 void RawEncoder::string(const char* p) {

@@ -57,12 +57,14 @@ class RawEncoder {
   struct KeyOrder {
     std::string keys;
     std::vector<std::uint32_t> key_sizes;
+    std::vector<std::uint8_t> written_as_is;  // keys whose quoted text is written as it stands
     std::vector<std::uint32_t> order;
   };
 
   std::size_t open_object(const char* p, const char*& close, std::size_t depth);
   void order_members(std::size_t base, KeyOrder* last);
   bool order_as_before(std::size_t base, const KeyOrder& last);
+  void reorder(std::size_t base, const KeyOrder& last);
   void string(const char* p);
   void number(const char* p, const char* end);
   void separator(bool first, int depth);

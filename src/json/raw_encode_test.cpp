@@ -28,6 +28,7 @@ const char* const kTexts[] = {
     R"({"p":"a long value with a quote \" past sixteen bytes","q":"plain and longer than sixteen bytes, ok"})",
     // Objects in a row with the same keys take the order found for the first.
     R"([{"b":1,"a":2,"b":3},{"b":4,"a":5,"b":6},{"a":7,"b":8},{"b":9,"a":0},{"b":{"y":1,"x":2},"a":{"y":3,"x":4}}])",
+    R"([{"ab":1,"c":2},{"a":3,"c":4},{"ab":5,"c":6},{"\u0061b":7,"c":8},{"ab":9,"c":0,"d":1},{"ab":2}])",
     "{\"u\":\"caf\xc3\xa9 and more than sixteen bytes\",\"v\":\"\xe2\x80\xa9\",\"w\":\"a \xff in a long string\"}",
 };
 
