@@ -28,7 +28,10 @@ RawEncoder::RawEncoder(std::string& out, EncodeOptions options, Writer* writer)
 void RawEncoder::value(const RawValue& root, int base_depth) {
   end_ = root.text().data() + root.text().size();
   ends_ = root.ends();
-  std::vector<Open> open;
+  // The stack is the encoder's, so that writing many small values (the
+  // lines of NDJSON, the cells of CSV) allocates it once.
+  std::vector<Open>& open = open_;
+  open.clear();
   const char* pending = root.text().data();
   while (pending != nullptr) {
     const char* p = pending;

@@ -80,6 +80,7 @@ class RawEncoder {
   // What gathering an object's members found of the value to write next.
   const char* pending_end_ = nullptr;
   bool pending_as_is_ = false;
+  std::vector<Open> open_;
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
   std::vector<KeyOrder> key_orders_;  // by depth, the first few
