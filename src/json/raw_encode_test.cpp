@@ -98,6 +98,11 @@ TEST(RawValue, FindsMembersAndElementsAsDecodingDoes) {
   EXPECT_EQ(doc.find("a")->size(), 2u);
   EXPECT_EQ(doc.find("a")->at(1)->text(), "30");
   EXPECT_FALSE(doc.find("a")->at(2));
+  // Keys are found by their decoded text: invalid UTF-8 reads as U+FFFD.
+  const RawValue odd("{\"\xff\":1,\"caf\xc3\xa9\":2}");
+  EXPECT_EQ(odd.find("\xef\xbf\xbd")->text(), "1");
+  EXPECT_EQ(odd.find("caf\xc3\xa9")->text(), "2");
+  EXPECT_FALSE(odd.find("\xff"));
 }
 
 }  // namespace

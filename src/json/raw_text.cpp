@@ -142,7 +142,10 @@ bool RawItems::next() {
   if (p >= end_) return false;
   if (object_) {
     key_ = p;
-    key_end_ = string_close(p, end_) + 1;
+    // Its end and whether it reads as it stands, in one look.
+    const StringScan scan = scan_string(p, end_, false);
+    key_end_ = scan.after;
+    key_as_is_ = scan.as_is && !scan.escaped;
     p = skip_space(key_end_, end_);
     p = skip_space(p + 1, end_);  // past the colon
   }
@@ -152,6 +155,11 @@ bool RawItems::next() {
   return true;
 }
 
-std::string_view RawItems::key(std::string& scratch) const { return string_at(key_, key_end_, scratch); }
+std::string_view RawItems::key(std::string& scratch) const {
+  if (key_as_is_) return std::string_view(key_ + 1, static_cast<std::size_t>(key_end_ - key_ - 2));
+  const char* p = key_;
+  json::decode_string(p, key_end_, scratch);
+  return scratch;
+}
 
 }  // namespace tarn::json

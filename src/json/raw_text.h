@@ -64,6 +64,7 @@ class RawItems {
   const ContainerEnds* ends_;
   const char* key_ = nullptr;  // the current member's quoted key
   const char* key_end_ = nullptr;
+  bool key_as_is_ = false;  // the key's text is its decoded text
   const char* value_ = nullptr;
   const char* value_end_ = nullptr;
 };
