@@ -162,11 +162,12 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size
     if (key_scan.after == nullptr) key_scan = scan_string(q, end_, options_.escape_html);
     std::string_view key;
     const char* quoted = nullptr;
-    if (!key_scan.escaped) {
+    if (key_scan.as_is && !key_scan.escaped) {
       key = std::string_view(q + 1, static_cast<std::size_t>(key_scan.after - q - 2));
-      if (key_scan.as_is) quoted = q;
+      quoted = q;
     } else {
-      // Rare: the key is decoded, and written from its decoded text.
+      // Decoded (invalid UTF-8 reads as U+FFFD), and written from its
+      // decoded text; a key with <, > or & only is its own text.
       key = string_at(q, key_scan.after, scratch_);
       if (key.data() == scratch_.data()) {
         keys_.push_back(scratch_);
