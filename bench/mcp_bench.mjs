@@ -1,6 +1,7 @@
 // tarn mcp: the size of the default tools listing (goal: under 16 KB of
-// JSON) and the time from spawning the server to the first tool result
-// against a warm tarn-mock (goal: under 50 ms).
+// JSON), the sizes of the usual results, and the time from spawning the
+// server to the first tool result against a warm tarn-mock (goal: under
+// 50 ms).
 // Usage: node bench/mcp_bench.mjs <tarn> <tarn-mock> [runs]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -51,6 +52,33 @@ const listing = await exchange([{ jsonrpc: '2.0', id: 1, method: 'tools/list', p
 const { tools } = listing.message.result;
 const size = JSON.stringify({ tools }).length;
 console.log(`default tools listing: ${tools.length} tools, ${size} bytes of JSON (${(size / 1024).toFixed(1)} KiB; goal < 16 KiB)`);
+
+// The sizes of the usual results, each from a fresh server: the whole
+// answer line less any image (what an agent's context receives), and its
+// text content. Goals: a week of wishlist history, the context briefing and
+// a chart without its image under 4 KB of text; nothing over 64 KB unless
+// the call asks for more (all gathers up to its byte cap, 256 KB).
+console.log('result sizes (answer line without image / text content, bytes):');
+await fetch(`${url}/__mock/settings`, { method: 'POST', body: JSON.stringify({ reviews_total: 20000 }) });
+const week = { project: 'my-game', from: '2026-03-01', to: '2026-03-07' };
+for (const [label, name, args] of [
+  ['context', 'context', { project: 'my-game' }],
+  ['wishlists_history, a week', 'wishlists_history', { ...week }],
+  ['wishlists_history, 180 days', 'wishlists_history', { project: 'my-game', days: 180 }],
+  ['charts_list', 'charts_list', {}],
+  ['chart reviews_daily, without its image', 'chart', { ...week, id: 'reviews_daily' }],
+  ['catalog_call reviews.list', 'catalog_call', { operation: 'reviews.list', project: 'my-game' }],
+  ['catalog_call reviews.list all (20,000 rows)', 'catalog_call', { operation: 'reviews.list', project: 'my-game', all: true }],
+]) {
+  const { message } = await exchange([{ jsonrpc: '2.0', id: 1, method: 'tools/call', params: { _meta: meta, name, arguments: args } }]);
+  const { result } = message;
+  if (result?.isError !== false) throw new Error(`${label}: ${JSON.stringify(message).slice(0, 500)}`);
+  const content = result.content.filter((c) => c.type !== 'image');
+  const line = Buffer.byteLength(JSON.stringify({ ...message, result: { ...result, content } }));
+  const text = content.filter((c) => c.type === 'text').reduce((n, c) => n + Buffer.byteLength(c.text), 0);
+  console.log(`  ${label.padEnd(45)} ${String(line).padStart(9)} ${String(text).padStart(9)}`);
+}
+await fetch(`${url}/__mock/reset`, { method: 'POST', body: '{}' });
 
 const call = { jsonrpc: '2.0', id: 1, method: 'tools/call', params: { _meta: meta, name: 'projects_list', arguments: {} } };
 const handshake = [

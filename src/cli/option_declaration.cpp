@@ -110,13 +110,39 @@ std::optional<std::string> decode_text_list(const OptionSpec& spec, const json::
   return std::nullopt;
 }
 
+namespace {
+
+// Whether `help` says no more than the choices do ("day, week, or month",
+// "overview|analytics"): the enum then tells it alone, and every byte of a
+// tool listing is read by the model on every turn.
+bool only_lists_choices(const OptionSpec& spec) {
+  if (spec.choices.empty()) return false;
+  std::string rest(spec.help);
+  for (std::string_view choice : spec.choices) {
+    std::size_t at = rest.find(choice);
+    if (at == std::string::npos) return false;
+    rest.replace(at, choice.size(), " ");
+  }
+  for (std::string_view filler : {"or", ",", "|"}) {
+    for (std::size_t at; (at = rest.find(filler)) != std::string::npos;) rest.replace(at, filler.size(), " ");
+  }
+  return rest.find_first_not_of(' ') == std::string::npos;
+}
+
+}  // namespace
+
 json::Value arguments_schema(const std::vector<OptionSpec>& specs) {
   json::Object properties;
   json::Array required;
   for (const OptionSpec& spec : specs) {
     if (spec.command_line_only) continue;
     if (spec.required) required.push_back(json::Value(spec.argument_name()));
-    json::Object property = json::Object::record({{"type", schema_type(spec.type)}, {"description", spec.help}});
+    json::Object property = json::Object::record({{"type", schema_type(spec.type)}});
+    if (!spec.tool_help.empty()) {
+      property.set("description", spec.tool_help);
+    } else if (!only_lists_choices(spec)) {
+      property.set("description", spec.help);
+    }
     if (spec.type == OptionType::TextList) property.set("items", json::Object{{"type", "string"}});
     if (!spec.choices.empty()) {
       json::Array choices;

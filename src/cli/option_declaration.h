@@ -42,6 +42,9 @@ struct OptionSpec {
   // Taken by the command line only, never a tool argument: it names a
   // local file, or changes only how the text is written for a terminal.
   bool command_line_only = false;
+  // The description a tool's schema gives, when `help` speaks command-line
+  // syntax that a model calling tools cannot use; empty: `help`.
+  std::string_view tool_help;
 
   // The tool argument's name: the option's with "_" for "-".
   std::string argument_name() const;

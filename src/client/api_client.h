@@ -107,8 +107,11 @@ struct ApiClient {
                                   const std::string& output_path = {});
 
   // Every page of one of the pageable list routes, merged into one compact
-  // JSON document; the total is checked between pages.
-  Result<std::string> all_pages(const ContextPtr& ctx, const std::string& path);
+  // JSON document; the total is checked between pages. With `max_bytes`,
+  // gathering stops at the first item that would take the items' compact
+  // JSON past it, and no further page is fetched; the merged document's
+  // "pagination" then says where it stopped and how to go on (0: no cap).
+  Result<std::string> all_pages(const ContextPtr& ctx, const std::string& path, std::size_t max_bytes = 0);
 
   // Reads a server-sent event stream and writes each event to `out` as one
   // JSON line as it arrives. A GET cut by the end of `ctx` ends with a

@@ -269,6 +269,11 @@ bool request_sent(CURL* easy) {
 
 }  // namespace
 
+void CurlTransport::prepare() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!handles_) handles_ = std::make_unique<Handles>();
+}
+
 Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string op = operation_name(request.method) + " \"" + request.url + "\"";

@@ -43,6 +43,8 @@ class CurlTransport final : public Transport {
   CurlTransport& operator=(const CurlTransport&) = delete;
 
   Result<ResponseHead> send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) override;
+  // Loads and initialises libcurl now rather than on the first exchange.
+  void prepare() override;
 
   const CurlOptions& options() const { return options_; }
 

@@ -74,7 +74,7 @@ bool parse_whole(std::string_view text, long long& out) {
 
 }  // namespace
 
-Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::string& path) {
+Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::string& path, std::size_t max_bytes) {
   std::size_t question = path.find('?');
   std::string route = path.substr(0, question);
   const PageableRoute* pageable = nullptr;
@@ -101,6 +101,11 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
   bool have_total = false;
   long long total = 0;
   std::size_t pages = 0;
+  // Under a byte cap: the items' compact JSON so far (with the commas
+  // between them), and whether an item was left out for it.
+  std::size_t item_bytes = 0;
+  bool capped = false;
+  json::Value resume;  // the query values that go on from where a capped gathering stopped
   ProgressScope status(progress_or_silent(progress));
   for (;; ++pages) {
     if (pages == kMaxPages) return Error::plain("pagination page limit exceeded");
@@ -112,10 +117,21 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
     json::Object page = std::move(decoded.as_object());
 
     std::size_t count = 0;
+    const std::size_t items_before_page = items.size();
     if (json::Value* list = page.find(items_key); list != nullptr) {
       if (!list->is_array()) return Error::plain("unexpected paginated " + items_key + " response");
       count = list->as_array().size();
-      for (json::Value& item : list->as_array()) items.push_back(std::move(item));
+      for (json::Value& item : list->as_array()) {
+        if (max_bytes > 0) {
+          const std::size_t size = json::compact(item).size() + (items.empty() ? 0 : 1);
+          if (item_bytes + size > max_bytes) {
+            capped = true;
+            break;
+          }
+          item_bytes += size;
+        }
+        items.push_back(std::move(item));
+      }
       *list = json::Array{};
     }
     if (items.size() > kMaxItems) return Error::plain("export exceeded one million rows; narrow filters");
@@ -138,12 +154,22 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
     }
     const json::Value* page_limit = page.find("limit");
     double limit = page_limit != nullptr && page_limit->is_number() ? page_limit->as_number() : 0;
+    if (capped) {
+      // Where a further call goes on: the offset of the first item left
+      // out, or the cursor that fetched this page when none of it was kept.
+      const long long kept = static_cast<long long>(items.size() - items_before_page);
+      if (!pageable->cursor) {
+        resume = json::Object{{"offset", offset + kept}};
+      } else if (kept == 0 && query.count("cursor") > 0) {
+        resume = json::Object{{"cursor", query["cursor"].front()}};
+      }
+    }
     if (pages == 0) first = std::move(page);
     status->show("Fetched " + std::to_string(pages + 1) + (pages == 0 ? " page, " : " pages, ") +
                    std::to_string(items.size()) + (items.size() == 1 ? " item" : " items") +
                    (have_total ? " of " + std::to_string(total) : std::string()));
 
-    if (!more) break;
+    if (!more || capped) break;
     if (pageable->cursor) {
       if (next_cursor.empty() || !cursors.insert(next_cursor).second) {
         return Error::plain("server pagination cursor did not advance");
@@ -159,11 +185,18 @@ Result<std::string> ApiClient::all_pages(const ContextPtr& ctx, const std::strin
 
   const std::size_t returned = items.size();
   first.set(items_key, std::move(items));
-  first.set("pagination", json::Object{{"all", true},
-                                       {"consistency", "live source; totals checked between pages"},
-                                       {"pages", pages + 1},
-                                       {"returned", returned}});
-  first.set("has_more", false);
+  json::Object pagination{{"all", true},
+                          {"consistency", "live source; totals checked between pages"},
+                          {"pages", pages + 1},
+                          {"returned", returned}};
+  if (capped) {
+    pagination.set("max_bytes", max_bytes);
+    pagination.set("bytes", item_bytes);
+    if (have_total) pagination.set("total", total);
+    if (!resume.is_null()) pagination.set("resume", std::move(resume));
+  }
+  first.set("pagination", std::move(pagination));
+  first.set("has_more", capped);
   first.erase("next_cursor");
   return json::compact(first);
 }

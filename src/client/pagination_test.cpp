@@ -74,6 +74,56 @@ TEST(AllPages, CursorPages) {
   EXPECT_EQ(json::compact(*json::parse(*merged)->find("assets")), R"(["a","b"])");
 }
 
+TEST(AllPages, AByteCapStopsTheGatheringAndSaysWhereToGoOn) {
+  // Rows 0-9 take 1 byte, 10-99 take 2 and 100-436 take 3, plus a comma
+  // between rows: the first page's 200 rows are 689 bytes. Only the pages
+  // a case should fetch are answered: the fake fails any other request.
+  struct Case {
+    const char* name;
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> pages;  // query, answer
+    std::size_t max_bytes;
+    const char* items_key;
+    std::size_t returned;
+    const char* pagination_tail;  // after "consistency", compact
+  };
+  const std::string first = R"({"rows":)" + rows(0, 200) + R"(,"total":437})";
+  const std::string second = R"({"rows":)" + rows(200, 200) + R"(,"total":437})";
+  const Case cases[] = {
+      {"within the first page", "/api/reviews", {{"limit=200", first}}, 500, "rows", 152,
+       R"("max_bytes":500,"pages":1,"resume":{"offset":152},"returned":152,"total":437})"},
+      {"within a later page", "/api/reviews", {{"limit=200", first}, {"limit=200&offset=200", second}}, 800, "rows",
+       227,
+       R"("max_bytes":800,"pages":2,"resume":{"offset":227},"returned":227,"total":437})"},
+      {"at a cursor page's start",
+       "/api/content/assets",
+       {{"limit=200", R"({"assets":["a"],"has_more":true,"next_cursor":"c1"})"},
+        {"cursor=c1&limit=200", R"({"assets":["b"],"has_more":true,"next_cursor":"c2"})"}},
+       3, "assets", 1, R"("max_bytes":3,"pages":2,"resume":{"cursor":"c1"},"returned":1})"},
+      {"within a cursor page", "/api/content/assets",
+       {{"limit=200", R"({"assets":["a","b"],"has_more":true,"next_cursor":"c1"})"}}, 4, "assets", 1,
+       R"("max_bytes":4,"pages":1,"returned":1})"},
+  };
+  for (const Case& c : cases) {
+    TestClient t;
+    for (const auto& [query, answer] : c.pages) {
+      t.transport.on("GET", t.url(std::string(c.path) + "?" + query), Reply::json(200, answer));
+    }
+    auto merged = t.client.all_pages(Context::background(), c.path, c.max_bytes);
+    ASSERT_TRUE(merged) << c.name << ": " << merged.error().message();
+    EXPECT_TRUE(t.transport.unused().empty()) << c.name;
+    auto doc = json::parse(*merged);
+    ASSERT_TRUE(doc) << c.name;
+    const json::Array& items = doc->find(c.items_key)->as_array();
+    EXPECT_EQ(items.size(), c.returned) << c.name;
+    EXPECT_LE(json::compact(items).size(), c.max_bytes + 2) << c.name << ": the brackets are not counted";
+    const std::string pagination = json::compact(*doc->find("pagination"));
+    EXPECT_NE(pagination.find(std::string(R"(checked between pages",)") + c.pagination_tail), std::string::npos)
+        << c.name << ": " << pagination;
+    EXPECT_TRUE(doc->find("has_more")->as_bool()) << c.name;
+  }
+}
+
 TEST(AllPages, Failures) {
   struct Case {
     const char* name;

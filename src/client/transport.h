@@ -35,6 +35,10 @@ class Transport {
   // called happened while the body was being read. Errors of an ended
   // context carry its kind (Cancelled, DeadlineExceeded).
   virtual Result<ResponseHead> send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) = 0;
+  // A hint from a caller that will send soon but has other work to do
+  // first: a transport that is costly to make may start making itself
+  // meanwhile. Sending works the same with or without it.
+  virtual void prepare() {}
 };
 
 // Sends `request` and reads at most `limit` bytes of the body; anything

@@ -90,6 +90,11 @@ Result<CatalogArguments> decode_catalog_arguments(const catalog::Operation& oper
   }
   inv.dry = bool_argument(arguments, "dry_run");
   inv.all = bool_argument(arguments, "all");
+  if (inv.all) {
+    const json::Value* max_bytes = arguments.find("max_bytes");
+    inv.max_bytes = max_bytes != nullptr && max_bytes->is_number() ? static_cast<std::size_t>(max_bytes->as_number())
+                                                                   : kDefaultAllBytes;
+  }
   inv.fields = string_argument(arguments, "fields");
   return decoded;
 }

@@ -7,6 +7,7 @@
 // A GET carries no body.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 #include "util/error.h"
 
 namespace tarn::mcp {
+
+// With "all", the most bytes of rows gathered unless "max_bytes" asks
+// otherwise, and the most it may ask for.
+inline constexpr std::size_t kDefaultAllBytes = 256 * 1024;
+inline constexpr std::size_t kMaxAllBytes = 2 * 1024 * 1024;
 
 struct CatalogArguments {
   runner::Invocation invocation;  // body starts from the operation's defaults

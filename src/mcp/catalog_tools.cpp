@@ -6,7 +6,9 @@
 #include "json/encode.h"
 #include "mcp/catalog_arguments.h"
 #include "mcp/confirmation.h"
+#include "mcp/declared_tool.h"
 #include "mcp/guards.h"
+#include "mcp/result_limits.h"
 #include "runner/run_operation.h"
 #include "util/quote.h"
 #include "util/strings.h"
@@ -16,6 +18,7 @@ namespace tarn::mcp {
 namespace {
 
 constexpr int kDefaultSearchLimit = 20;
+constexpr int kMaxSearchLimit = 400;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -44,6 +47,47 @@ json::Value structured(json::Value document) {
   return tool_result(CliOutcome{true, json::encode(document), {}, {}});
 }
 
+// The marker of a gathering of pages that stopped at its byte cap, from the
+// pagination record of the merged answer; null when it did not stop.
+json::Value byte_cap_marker(const json::Value& result) {
+  const json::Value* structured = result.find("structuredContent");
+  const json::Value* data = structured != nullptr ? structured->find("data") : nullptr;
+  const json::Value* pagination = data != nullptr ? data->find("pagination") : nullptr;
+  const json::Value* cap = pagination != nullptr ? pagination->find("max_bytes") : nullptr;
+  if (cap == nullptr || !cap->is_number()) return json::Value();
+  const auto number = [&](std::string_view key) {
+    const json::Value* v = pagination->find(key);
+    return v != nullptr && v->is_number() ? static_cast<std::size_t>(v->as_number()) : 0;
+  };
+  const std::size_t max_bytes = number("max_bytes");
+  const std::size_t bytes = number("bytes");
+  const std::size_t returned = number("returned");
+  const json::Value* total = pagination->find("total");
+  const json::Value* resume = pagination->find("resume");
+  // Enough for every row when the total is known (by the rows so far), else four times the cap.
+  std::size_t value = 4 * max_bytes;
+  if (total != nullptr && total->is_number() && returned > 0) {
+    const double per_row = static_cast<double>(bytes) / static_cast<double>(returned);
+    value = static_cast<std::size_t>(total->as_number() * per_row * 1.05) + 1024;
+  }
+  value = std::clamp<std::size_t>(value, max_bytes, kMaxAllBytes);
+  const std::size_t pages = number("pages");
+  std::string message = "stopped gathering pages at max_bytes=" + std::to_string(max_bytes) + " after " +
+                        std::to_string(pages) + (pages == 1 ? " page: " : " pages: ") + std::to_string(returned) +
+                        " rows (" + std::to_string(bytes) + " bytes)" +
+                        (total != nullptr && total->is_number() ? " of " + json::encode(*total) : std::string()) + "; ";
+  message += max_bytes < kMaxAllBytes ? "call again with max_bytes=" + std::to_string(value) + " for more"
+                                      : "max_bytes=" + std::to_string(kMaxAllBytes) + " is the most one call gathers";
+  if (resume != nullptr && resume->is_object()) {
+    message += ", or go on from where this stopped with query " + json::encode(*resume);
+  }
+  json::Object marker{{"argument", "max_bytes"}, {"bytes", bytes},     {"message", message},
+                      {"returned", returned},    {"value", value}};
+  if (total != nullptr) marker.set("total", *total);
+  if (resume != nullptr) marker.set("resume", *resume);
+  return marker;
+}
+
 Tool search_tool() {
   Tool tool;
   tool.name = "catalog_search";
@@ -59,12 +103,14 @@ Tool search_tool() {
            {"words", json::Object{{"type", "string"}, {"description", "Blank-separated words to match"}}},
            {"effect", json::Object{{"type", "string"}, {"enum", json::Array{"read", "write", "external"}}}},
            {"prefix", json::Object{{"type", "string"}, {"description", "Operation id prefix, dots or blanks"}}},
-           {"limit", json::Object{{"type", "integer"}, {"minimum", 1}, {"maximum", 400}}},
+           {"limit", json::Object{{"type", "integer"},
+                                  {"minimum", 1},
+                                  {"maximum", kMaxSearchLimit},
+                                  {"default", kDefaultSearchLimit}}},
        }},
       {"additionalProperties", false},
   });
-  tool.annotations = json::Object{{"title", tool.title}, {"readOnlyHint", true}, {"destructiveHint", false},
-                                  {"idempotentHint", true}, {"openWorldHint", false}};
+  tool.annotations = read_annotations(tool.title);
   tool.call = [](ToolEnv&, const json::Object& arguments) -> json::Value {
     std::vector<std::string> words;
     for (const std::string& w : split(lower(string_argument(arguments, "words")), " ")) {
@@ -88,10 +134,20 @@ Tool search_tool() {
       if (found.size() < limit) found.push_back(op.summary_json());
     }
     std::size_t shown = found.size();
-    return structured(json::Object::record({{"operations", std::move(found)},
-                                            {"total", total},
-                                            {"truncated", total > shown},
-                                            {"next", "catalog_describe an id for its input schema"}}));
+    json::Object document = json::Object::record({{"operations", std::move(found)},
+                                                  {"total", total},
+                                                  {"next", "catalog_describe an id for its input schema"}});
+    if (total > shown) {
+      const std::size_t more = std::min<std::size_t>(total, kMaxSearchLimit);
+      std::string message = "returned " + std::to_string(shown) + " of " + std::to_string(total) +
+                            " operations; call again with limit=" + std::to_string(more) + " or narrower words";
+      document.set("truncated", json::Object{{"argument", "limit"},
+                                             {"message", std::move(message)},
+                                             {"returned", shown},
+                                             {"total", total},
+                                             {"value", more}});
+    }
+    return structured(std::move(document));
   };
   return tool;
 }
@@ -111,8 +167,7 @@ Tool describe_tool(const ServerOptions& options) {
       {"required", json::Array{"operation"}},
       {"additionalProperties", false},
   });
-  tool.annotations = json::Object{{"title", tool.title}, {"readOnlyHint", true}, {"destructiveHint", false},
-                                  {"idempotentHint", true}, {"openWorldHint", false}};
+  tool.annotations = read_annotations(tool.title);
   tool.call = [options](ToolEnv&, const json::Object& arguments) -> json::Value {
     std::string text = string_argument(arguments, "operation");
     auto op = catalog::Find(text);
@@ -147,6 +202,11 @@ Tool call_tool(const ServerOptions& options) {
            {"idempotency_key", json::Object{{"type", "string"}, {"description", "Reuse unchanged only to replay"}}},
            {"dry_run", json::Object{{"type", "boolean"}, {"description", "Show the request; send nothing"}}},
            {"all", json::Object{{"type", "boolean"}, {"description", "Gather every page of a paged list"}}},
+           {"max_bytes", json::Object::record({{"type", "integer"},
+                                               {"description", "With all: stop at this many bytes of rows"},
+                                               {"minimum", 1024},
+                                               {"maximum", kMaxAllBytes},
+                                               {"default", kDefaultAllBytes}})},
            {"fields", json::Object{{"type", "string"}, {"description", "Comma-separated result fields to keep"}}},
        }},
       {"required", json::Array{"operation"}},
@@ -196,9 +256,15 @@ Tool call_tool(const ServerOptions& options) {
       }
     }
     if (decoded->invocation.all) env.progress("gathering every page of " + op->id);
-    return tool_result(run(std::move(decoded->invocation)));
+    const bool all = decoded->invocation.all;
+    json::Value result = tool_result(run(std::move(decoded->invocation)));
+    if (all) {
+      if (json::Value marker = byte_cap_marker(result); !marker.is_null()) set_truncated(result, std::move(marker));
+    }
+    return result;
   };
-  return tool;
+  // Lists are cut to rows unless "all" gathers pages, which bytes bound.
+  return with_result_limits(std::move(tool), ResultLimits{{{"data", "data.*"}, 50, 1000}, false, "all"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "client/command_error.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "mcp/result_text.h"
 #include "util/base64.h"
 #include "util/strings.h"
 
@@ -21,9 +22,10 @@ std::string without_final_newline(std::string text) {
   return text;
 }
 
-// Compact text: indentation grows with the square of the nesting.
+// Compact text (indentation grows with the square of the nesting), or an
+// outline of a large document.
 json::Value document_result(const json::Value& document) {
-  json::Object result = json::Object::record({{"content", text_content(json::encode(document))}});
+  json::Object result = json::Object::record({{"content", text_content(result_text(document))}});
   // Structured content must be an object; other documents stay text only.
   if (document.is_object()) result.set("structuredContent", document);
   result.set("isError", false);

@@ -4,6 +4,7 @@
 #include "commands/context/context.h"
 #include "commands/discovery/workflows.h"
 #include "json/encode.h"
+#include "mcp/chart_view.h"
 #include "mcp/tool_workflows.h"
 #include "util/strings.h"
 
@@ -81,7 +82,10 @@ std::string server_instructions(const ServerOptions& options) {
       "PNG). For anything else, catalog_search, then catalog_describe with the operation id for its input schema, "
       "then catalog_call with operation, path, query and body (dry_run true first for writes). job with id and "
       "kind waits for background work (wait true). A failure's structured content has code, message, retryable "
-      "and http_status. Missing data is not zero; label causal explanations as hypotheses. Prompts hold "
+      "and http_status. Results are kept small: lists return max_rows rows, and a truncated key says what was "
+      "left out and which argument fetches more (max_rows; max_bytes for catalog_call with all); fields "
+      "(comma-separated dotted paths) keeps only those fields of each row. Missing data is not zero; label "
+      "causal explanations as hypotheses. Prompts hold "
       "step-by-step workflows; tarn://agent/instructions holds the rules. ";
   if (!options.allow_writes) {
     text += "This server is read-only: catalog writes are refused.";
@@ -115,6 +119,7 @@ json::Value resource_list() {
                                               {"description", w.goal},
                                               {"mimeType", "application/json"}}));
   }
+  resources.push_back(chart_view_resource());
   return json::Object::record({{"resources", std::move(resources)}});
 }
 
@@ -131,6 +136,7 @@ json::Value resource_template_list() {
 std::optional<json::Value> read_resource(const std::string& uri, const AppRunner& run_app, const ContextPtr& ctx,
                                          std::string* failure) {
   if (uri == kInstructionsUri) return text_contents(uri, "text/markdown", tool_agent_instructions());
+  if (uri == kChartViewUri) return read_chart_view();
   if (starts_with(uri, kWorkflowPrefix)) {
     std::string id = uri.substr(kWorkflowPrefix.size());
     for (const commands::Workflow& w : commands::workflows()) {

@@ -1,6 +1,6 @@
 // What the server offers besides tools: the server instructions, the
 // resources (agent instructions, each workflow, the current context
-// document) and one prompt per workflow.
+// document, the chart tool's view) and one prompt per workflow.
 #pragma once
 
 #include <optional>

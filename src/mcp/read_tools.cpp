@@ -15,19 +15,20 @@
 #include "commands/jobs/jobs.h"
 #include "commands/projects/projects.h"
 #include "commands/wishlists/summary.h"
+#include "json/parse.h"
+#include "mcp/chart_view.h"
 #include "mcp/declared_tool.h"
 #include "mcp/guards.h"
+#include "mcp/icons.h"
+#include "mcp/read_tool_limits.h"
 #include "util/base64.h"
 
 namespace tarn::mcp {
 
+// The destructive and idempotent hints mean something only for a tool that
+// writes, so a reading tool leaves them out of the listing.
 json::Value read_annotations(const std::string& title) {
-  json::Object a{{"title", title}, {"openWorldHint", false}};
-  json::Object effect = effect_annotations("read", false).as_object();
-  for (const json::Member& m : effect) {
-    if (m.key() != "openWorldHint") a.set(m.key(), m.value);
-  }
-  return a;
+  return json::Object{{"title", title}, {"readOnlyHint", true}, {"openWorldHint", false}};
 }
 
 namespace {
@@ -65,14 +66,30 @@ ToolInfo data_tool(std::string name, std::string title, std::string description)
   return {std::move(name), std::move(title), std::move(description), "data", data_envelope_schema()};
 }
 
+// The chart document as the tool gives it: without the service's payload
+// (`source`, often tens of KB) and the chart's catalogue of settings (which
+// charts_list gives), so that its text stays a few KB. The model keeps every
+// label and value: the PNG shows them and the chart view draws from them.
+json::Value tool_chart_document(const std::string& document) {
+  auto parsed = json::parse(document);
+  if (!parsed || !parsed->is_object()) return output_result(cli::CommandOutput::of_json_text(document));
+  parsed->as_object().erase("source");
+  if (json::Value* chart = parsed->find("chart"); chart != nullptr && chart->is_object()) {
+    chart->as_object().erase("settings");
+  }
+  return output_result(cli::CommandOutput::of_document(std::move(*parsed)));
+}
+
 Tool chart_tool() {
   Tool tool = declared_tool(
       ToolInfo{"chart", "Chart image",
-               "Compute one dashboard chart for a project and date range; returns the chart as a PNG image and the "
-               "chart document (model, source data, provenance).",
+               "Compute one dashboard chart for a project and date range: a PNG image and the chart document (model "
+               "labels and values, settings, provenance).",
                "charts",
                contract_schema("tarn.charts.v1", {{"chart", "object"}})},
       commands::charts_get_command());
+  tool.icons = chart_icons();
+  tool.view_uri = kChartViewUri;
   tool.call = [](ToolEnv& env, const json::Object& arguments) -> json::Value {
     commands::ChartOptions options;
     if (auto problem = cli::decode_arguments(commands::chart_option_table(), arguments, options)) {
@@ -92,7 +109,7 @@ Tool chart_tool() {
       return {};
     });
     if (!outcome.ok || !rendered) return tool_result(outcome);
-    json::Value result = output_result(cli::CommandOutput::of_json_text(std::move(rendered->document)));
+    json::Value result = tool_chart_document(rendered->document);
     json::Array content;
     content.push_back(json::Object::record(
         {{"type", "image"}, {"data", encode_base64(rendered->png)}, {"mimeType", "image/png"}}));
@@ -161,7 +178,7 @@ std::vector<Tool> read_tools() {
       commands::jobs_get_command(), [](ToolEnv& env, const commands::JobsOptions& options) {
         if (options.wait) env.progress("waiting for job " + options.id);
       }));
-  return tools;
+  return with_read_limits(std::move(tools));
 }
 
 }  // namespace tarn::mcp

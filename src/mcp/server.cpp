@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "json/encode.h"
+#include "mcp/apps.h"
 #include "mcp/catalog_tools.h"
 #include "mcp/guidance.h"
+#include "mcp/icons.h"
 #include "mcp/read_tools.h"
 #include "util/clock.h"
 #include "util/strings.h"
@@ -117,15 +119,18 @@ void Server::fail(Outbox& outbox, const json::Value& id, int code, std::string m
   outbox.send(encode_error(id, RpcError{code, std::move(message), std::move(data)}), true);
 }
 
-json::Value Server::server_info() const {
-  return json::Object::record({{"name", "tarn"}, {"title", "Tarn"}, {"version", version_}});
+json::Value Server::server_info(bool with_icons) const {
+  json::Object info = json::Object::record({{"name", "tarn"}, {"title", "Tarn"}, {"version", version_}});
+  if (with_icons) info.set("icons", server_icons());
+  return info;
 }
 
 json::Value Server::capabilities() const {
   return json::Object::record({{"tools", json::Object{{"listChanged", false}}},
                                {"resources", json::Object{{"listChanged", false}, {"subscribe", false}}},
                                {"prompts", json::Object{{"listChanged", false}}},
-                               {"logging", json::Object()}});
+                               {"logging", json::Object()},
+                               {"extensions", json::Object{{kAppsExtension, apps_extension_settings()}}}});
 }
 
 void Server::respond(const Request& request, json::Value result, int ttl_ms) {
@@ -138,7 +143,7 @@ void Server::respond(const Request& request, json::Value result, int ttl_ms) {
       r.set("cacheScope", "private");
     }
     json::Object meta = r.find("_meta") != nullptr ? r.find("_meta")->as_object() : json::Object();
-    meta.set(kServerInfoKey, server_info());
+    meta.set(kServerInfoKey, server_info(request.method == "server/discover"));
     r.set("_meta", std::move(meta));
   }
   std::string line = encode_result(request.id, std::move(result));
@@ -159,7 +164,7 @@ void Server::respond(const Request& request, json::Value result, int ttl_ms) {
 json::Value Server::initialize_result(const std::string& agreed) const {
   return json::Object::record({{"protocolVersion", agreed},
                                {"capabilities", capabilities()},
-                               {"serverInfo", server_info()},
+                               {"serverInfo", server_info(true)},
                                {"instructions", server_instructions(options_)}});
 }
 
@@ -208,6 +213,7 @@ Server::Exchange Server::handle_message(std::string_view line, const std::shared
     }
     request.stateless = true;
     request.elicits = elicits_by_form(*capabilities);
+    request.renders_views = renders_views(*capabilities);
   }
   if (const json::Value* token = meta_object.find("progressToken");
       token != nullptr && (token->is_string() || token->is_number())) {
@@ -257,7 +263,8 @@ void Server::on_initialize(Request request) {
     if (v == version->as_string()) agreed = std::string(v);
   }
   const json::Value* capabilities = request.params.find("capabilities");
-  request.session->initialize(agreed, capabilities != nullptr && elicits_by_form(*capabilities));
+  request.session->initialize(agreed, capabilities != nullptr && elicits_by_form(*capabilities),
+                              capabilities != nullptr && renders_views(*capabilities));
   respond(request, initialize_result(agreed));
 }
 
@@ -286,8 +293,9 @@ void Server::on_set_log_level(Request request) {
 }
 
 void Server::on_list_tools(Request request) {
+  const bool views = request.stateless ? request.renders_views : request.session->renders_views();
   json::Array tools;
-  for (const Tool& t : tools_) tools.push_back(t.to_json());
+  for (const Tool& t : tools_) tools.push_back(t.to_json(views));
   respond(request, json::Object::record({{"tools", std::move(tools)}}), kListTtlMs);
 }
 

@@ -92,6 +92,7 @@ class Server {
     json::Object params;
     bool stateless = false;
     bool elicits = false;        // the stateless client can ask its user (its _meta says so)
+    bool renders_views = false;  // the stateless client renders MCP Apps views (its _meta says so)
     json::Value progress_token;  // null: the client asked for none
     std::shared_ptr<Outbox> outbox;
     std::shared_ptr<Session> session;
@@ -147,7 +148,9 @@ class Server {
   json::Value run_tool(const Request& request, const ContextPtr& ctx);
   json::Value initialize_result(const std::string& agreed) const;
   json::Value capabilities() const;
-  json::Value server_info() const;
+  // With the icons where a client learns of the server (initialize,
+  // server/discover), not in the _meta of every stateless answer.
+  json::Value server_info(bool with_icons = false) const;
   ProgressFn progress_for(const json::Value& token, const std::shared_ptr<std::atomic<int>>& step,
                           const std::shared_ptr<Outbox>& outbox);
 

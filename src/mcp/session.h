@@ -1,7 +1,7 @@
 // What one client settled at its handshake: whether it has initialized, the
-// revision agreed, and whether it can ask its user for input (form
-// elicitation). The stdio transport has one; the HTTP transport one per
-// Mcp-Session-Id.
+// revision agreed, whether it can ask its user for input (form
+// elicitation) and whether it renders views (MCP Apps). The stdio
+// transport has one; the HTTP transport one per Mcp-Session-Id.
 #pragma once
 
 #include <mutex>
@@ -13,11 +13,12 @@ namespace tarn::mcp {
 
 class Session {
  public:
-  void initialize(std::string revision, bool elicits) {
+  void initialize(std::string revision, bool elicits, bool renders_views) {
     std::lock_guard<std::mutex> lock(mutex_);
     initialized_ = true;
     revision_ = std::move(revision);
     elicits_ = elicits;
+    renders_views_ = renders_views;
   }
   bool initialized() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -27,12 +28,17 @@ class Session {
     std::lock_guard<std::mutex> lock(mutex_);
     return elicits_;
   }
+  bool renders_views() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return renders_views_;
+  }
 
  private:
   mutable std::mutex mutex_;
   bool initialized_ = false;
   std::string revision_;
   bool elicits_ = false;
+  bool renders_views_ = false;
 };
 
 // Whether client capabilities (as sent at the handshake or in a stateless

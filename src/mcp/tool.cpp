@@ -3,15 +3,18 @@
 #include <cmath>
 
 #include "json/encode.h"
+#include "mcp/apps.h"
 #include "util/quote.h"
 
 namespace tarn::mcp {
 
-json::Value Tool::to_json() const {
+json::Value Tool::to_json(bool renders_views) const {
   json::Object record = json::Object::record({{"name", name}, {"title", title}, {"description", description},
                                               {"inputSchema", input_schema}});
   if (!output_schema.is_null()) record.set("outputSchema", output_schema);
   if (!annotations.is_null()) record.set("annotations", annotations);
+  if (!icons.is_null()) record.set("icons", icons);
+  if (renders_views && !view_uri.empty()) record.set("_meta", view_meta(view_uri));
   return record;
 }
 

@@ -33,11 +33,14 @@ struct Tool {
   json::Value input_schema;   // a JSON Schema object
   json::Value output_schema;  // of the structured content; none when null
   json::Value annotations;
+  json::Value icons;     // null, or the icons a client may show beside it
+  std::string view_uri;  // the ui:// resource that shows its results; empty for none
   // Gets arguments already checked against input_schema; returns the
   // CallToolResult (content, structuredContent, isError).
   std::function<json::Value(ToolEnv& env, const json::Object& arguments)> call;
 
-  json::Value to_json() const;
+  // The listing record; the view is named only to a host that renders views.
+  json::Value to_json(bool renders_views) const;
 };
 
 // Checks tool arguments against the subset of JSON Schema the tools use:

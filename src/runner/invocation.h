@@ -27,6 +27,7 @@ inline constexpr Duration kDefaultOperationTimeout = std::chrono::seconds(120);
 struct Invocation {
   bool stream = false;                                    // read the answer as an event stream
   bool all = false;                                       // gather every page
+  std::size_t max_bytes = 0;  // with `all`: the most bytes of items gathered (0: no cap; never set by the command line)
   std::map<std::string, std::vector<std::string>> query;  // sent in key order
   json::Object body;                                      // starts as the operation's body defaults
   std::map<std::string, std::string> paths;               // values of {name} segments

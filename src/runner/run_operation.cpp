@@ -6,20 +6,21 @@
 #include <ctime>
 #include <memory>
 
-#include "client/command_error.h"
 #include "cli/output.h"
+#include "cli/project_option.h"
 #include "cli/raw_output.h"
-#include "runner/redact_input.h"
+#include "client/command_error.h"
 #include "client/multipart_upload.h"
-#include "runner/catalog_prefix.h"
-#include "runner/operation_path.h"
-#include "util/quote.h"
-#include "json/encode.h"
 #include "json/document_writer.h"
+#include "json/encode.h"
 #include "json/parse.h"
 #include "json/raw_text.h"
 #include "json/text_validator.h"
+#include "runner/catalog_prefix.h"
+#include "runner/operation_path.h"
+#include "runner/redact_input.h"
 #include "util/new_file_writer.h"
+#include "util/quote.h"
 
 namespace tarn::runner {
 
@@ -183,7 +184,7 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   client::ExecuteResponse response;
   if (inv.all) {
     if (operation.method != "GET") return Error::plain("--all requires a read operation");
-    auto merged = api.all_pages(deadline, path);
+    auto merged = api.all_pages(deadline, path, inv.max_bytes);
     if (!merged) return merged.error();
     response.body = std::move(*merged);
   } else {
@@ -279,7 +280,7 @@ const cli::CommandDeclaration<UsageOptions>& usage_command() {
 const cli::CommandDeclaration<CapabilitiesOptions>& capabilities_command() {
   static const cli::CommandDeclaration<CapabilitiesOptions> command{
       "capabilities",
-      {{{"project", cli::OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+      {{cli::project_option(),
         [](CapabilitiesOptions& o) -> std::string& { return o.project; }}},
       parse_capabilities,
       run_capabilities_report};

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/exec_lists.h"
+
 namespace tarn::e2e {
 
 namespace {
@@ -41,22 +43,15 @@ Outcome run_program(const std::string& program, const Invocation& invocation) {
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), invocation.args.begin(), invocation.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
   std::map<std::string, std::string> env = invocation.env;
   for (const char* keep : {"PATH", "LANG"}) {
     if (const char* v = std::getenv(keep); v != nullptr && !env.count(keep)) env[keep] = v;
   }
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const ExecLists lists(std::move(argv_text), env);
 
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, lists.program(), &actions, nullptr, lists.argv(), lists.envp());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

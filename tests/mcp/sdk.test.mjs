@@ -59,6 +59,14 @@ test('handshake, instructions and the default tool listing', async () => {
     assert.ok(names.includes(name), `missing tool ${name}`);
   }
   assert.ok(JSON.stringify({ tools }).length < 16 * 1024, 'the default listing fits in 16 KB');
+  // Icons a client may show: the server's, and the chart tool's (one for
+  // every tool would not fit the listing's budget).
+  const [icon] = client.getServerVersion().icons;
+  assert.match(icon.src, /^data:image\/svg\+xml;base64,/);
+  assert.equal(icon.mimeType, 'image/svg+xml');
+  assert.deepEqual(tools.find((t) => t.name === 'chart').icons[0].sizes, ['any']);
+  // A client that does not render MCP Apps is told of no view.
+  assert.deepEqual(tools.filter((t) => t._meta !== undefined).map((t) => t.name), []);
   const call = tools.find((t) => t.name === 'catalog_call');
   assert.equal(call.annotations.readOnlyHint, true, 'a read-only server calls only reads');
   assert.equal(tools.find((t) => t.name === 'wishlists_history').annotations.readOnlyHint, true);
@@ -158,6 +166,9 @@ test('chart returns a PNG the agent can see and the chart document', async () =>
   assert.ok(header.width > 100 && header.height > 100);
   assert.equal(result.structuredContent.contract, 'tarn.charts.v1');
   assert.equal(result.structuredContent.chart.id, 'reviews_daily');
+  // The model's values, without the service's payload they were made from.
+  assert.equal(result.structuredContent.model.labels.length, 7);
+  assert.equal(result.structuredContent.source, undefined);
   assert.ok(progress.some((p) => /rendering PNG/.test(p.message)), JSON.stringify(progress));
   // The image and the document come from one fetch of the chart's data.
   const fetched = (await mock.requests()).filter((r) => r.path.startsWith('/api/') && !r.path.startsWith('/api/cli/'));

@@ -18,6 +18,17 @@ using tarn::tools::wrapped_literal;
 // Indented JSON without the final newline, so it can be nested.
 std::string unterminated_indented(const tarn::json::Value& v) { return tarn::json::encode(v, {true, false, false}); }
 
+// As the listing writes it, inside its "operations" list: every line after
+// the first four blanks deeper. JSON texts hold no raw line breaks.
+std::string listed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +50,7 @@ int main(int argc, char** argv) {
   };
   std::string rows;
   for (const auto& op : *operations) {
-    rows += "    {" + place(op.id) + ", " + place(op.effect) + ", " + place(unterminated_indented(op.summary_json())) +
+    rows += "    {" + place(op.id) + ", " + place(op.effect) + ", " + place(listed(unterminated_indented(op.summary_json()))) +
             ", " + place(unterminated_indented(op.to_json())) + "},  // " + op.id + "\n";
   }
   if (text.size() > 0xffffffffu) {

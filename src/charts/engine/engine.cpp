@@ -43,6 +43,7 @@
 #include "charts/engine/abi.h"
 #include "charts/engine/embedded_scripts.h"
 #include "charts/engine/job_queue.h"
+#include "charts/engine/startup_cache.h"
 
 struct tarn_charts_run {
   std::atomic<bool> interrupted{false};
@@ -61,13 +62,12 @@ namespace {
 constexpr std::size_t kThreadStackSize = 8u << 20;
 constexpr std::size_t kScriptStackQuota = 512u << 10;
 constexpr std::uint32_t kHeapMaxBytes = 1024u << 20;
-
-// The module never makes or reads encoded stencils or caches; the engine
-// still wants a build identity before it starts.
-bool build_id(JS::BuildIdCharVector* id) {
-  static const char kId[] = "tarn-charts-1";
-  return id->append(kId, sizeof kId - 1);
-}
+// How often code runs before the optimising compiler takes it (the engine's
+// default is 1,000). A process computes one or two charts: optimising their
+// warm code on helper threads cost more than it saved (the heavy chart of the
+// benchmarks: 4.7 M more instructions and 200 more page faults than without),
+// while code that really loops over a large payload still gets it.
+constexpr std::uint32_t kOptimiseAfter = 100000;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -162,6 +162,7 @@ class Runtime {
   JobQueue* jobs_ = nullptr;
   JS::PersistentRootedObject* anchor_ = nullptr;  // owns the zone of every instance
   const std::atomic<bool>* stop_ = nullptr;       // the current run's flag
+  StartupCache cache_{embedded_startup_cache(), engine_build_id()};
   bool compiled_ = false;
   std::string compile_error_;
   std::vector<Script> scripts_;  // the prelude, then the chart scripts
@@ -169,15 +170,16 @@ class Runtime {
 };
 
 std::string Runtime::start() {
-  JS::SetProcessBuildIdOp(build_id);
+  JS::SetProcessBuildIdOp(engine_build_id_op);
   if (!JS_Init()) return "cannot initialise the script engine";
   initialised_ = true;
   cx_ = JS_NewContext(kHeapMaxBytes);
   if (cx_ == nullptr) return "cannot create the script engine context";
   JS_SetNativeStackQuota(cx_, kScriptStackQuota);
+  JS_SetGlobalJitCompilerOption(cx_, JSJITCOMPILER_ION_NORMAL_WARMUP_TRIGGER, kOptimiseAfter);
   jobs_ = new JobQueue(cx_);
   JS::SetJobQueue(cx_, jobs_);
-  if (!JS::InitSelfHostedCode(cx_)) return "cannot initialise the script engine's built-ins";
+  if (!JS::InitSelfHostedCode(cx_, cache_.self_hosted())) return "cannot initialise the script engine's built-ins";
   JS_SetContextPrivate(cx_, this);
   if (!JS_AddInterruptCallback(cx_, on_interrupt)) return "cannot install the script interrupt";
   JS::SetWarningReporter(cx_, ignore_warning);
@@ -217,19 +219,14 @@ bool Runtime::compile() {
   JSAutoRealm realm(cx_, *anchor_);
   std::vector<const EmbeddedScript*> sources{&kPrelude};
   for (const auto& script : kChartScripts) sources.push_back(&script);
-  for (const auto* source : sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const EmbeddedScript* source = sources[i];
     if (!source->present) {
       compile_error_ = std::string("chart script ") + source->path + " is missing from this build";
       scripts_.clear();
       return true;
     }
-    JS::CompileOptions options(cx_);
-    options.setFileAndLine(source->path, 1);
-    JS::SourceText<mozilla::Utf8Unit> text;
-    RefPtr<JS::Stencil> stencil;
-    if (text.init(cx_, source->text, source->size, JS::SourceOwnership::Borrowed)) {
-      stencil = JS::CompileGlobalScriptToStencil(cx_, options, text);
-    }
+    RefPtr<JS::Stencil> stencil = load_script(cx_, *source, cache_.script(i));
     if (!stencil) {
       std::string message;
       scripts_.clear();

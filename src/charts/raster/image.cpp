@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
+
+#include "util/huge_pages.h"
 
 namespace tarn::charts {
 namespace {
@@ -14,17 +17,32 @@ inline std::size_t offset(int x, int y, int width) {
   return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
 }
 
+// The pixels in 2 MiB pages where the kernel offers them (from 512 KiB,
+// rounded up): a 1000 x 600 chart is 2.4 MB, some 590 pages of 4 KiB, and a
+// page fault costs 20-30 us on the machines this runs on, more than
+// painting the chart.
+std::uint8_t* allocate_pixels(std::size_t size) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const bool large = size >= kHuge / 4;
+  const std::size_t room = large ? (size + kHuge - 1) / kHuge * kHuge : std::max<std::size_t>(size, 1);
+  void* pixels = large ? std::aligned_alloc(kHuge, room) : std::malloc(room);
+  if (pixels == nullptr) throw std::bad_alloc();
+  if (large) prefer_huge_pages(pixels, room);
+  std::memset(pixels, 0, size);
+  return static_cast<std::uint8_t*>(pixels);
+}
+
 }  // namespace
 
 Image::Image(int width, int height)
-    : width_(width), height_(height), pixels_(offset(0, height, width), 0) {}
+    : width_(width), height_(height), size_(offset(0, height, width)), pixels_(allocate_pixels(size_)) {}
 
 void Image::blend_span(int x, int y, int length, std::uint8_t coverage, Rgba colour) {
   const unsigned alpha = div255(unsigned{coverage} * colour.a);
   if (alpha == 0 || length <= 0) return;
   const unsigned source[4] = {div255(colour.r * alpha), div255(colour.g * alpha),
                               div255(colour.b * alpha), alpha};
-  std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  std::uint8_t* p = pixels_.get() + offset(x, y, width_);
   std::uint8_t* const end = p + static_cast<std::size_t>(length) * 4;
   if (alpha == 255) {
     // Whole pixels at once: most of a chart is flat, fully covered paint.
@@ -44,12 +62,12 @@ void Image::blend_span(int x, int y, int length, std::uint8_t coverage, Rgba col
 
 void Image::blend_premultiplied(int x, int y, const std::uint8_t* rgba) {
   const unsigned keep = 255u - rgba[3];
-  std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  std::uint8_t* p = pixels_.get() + offset(x, y, width_);
   for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(std::min(255u, rgba[c] + div255(p[c] * keep)));
 }
 
 Rgba Image::pixel(int x, int y) const {
-  const std::uint8_t* p = pixels_.data() + offset(x, y, width_);
+  const std::uint8_t* p = pixels_.get() + offset(x, y, width_);
   const unsigned alpha = p[3];
   if (alpha == 0) return {0, 0, 0, 0};
   auto straight = [alpha](unsigned c) {
@@ -59,14 +77,14 @@ Rgba Image::pixel(int x, int y) const {
 }
 
 bool Image::opaque() const {
-  for (std::size_t i = 3; i < pixels_.size(); i += 4) {
+  for (std::size_t i = 3; i < size_; i += 4) {
     if (pixels_[i] != 255) return false;
   }
   return true;
 }
 
 const std::uint8_t* Image::premultiplied_row(int y) const {
-  return pixels_.data() + offset(0, y, width_);
+  return pixels_.get() + offset(0, y, width_);
 }
 
 }  // namespace tarn::charts

@@ -1,8 +1,10 @@
 // The picture being painted: 8-bit RGBA, transparent black until painted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "charts/raster/color.h"
 
@@ -31,7 +33,11 @@ class Image {
  private:
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;  // premultiplied, so blending is one formula
+  struct Release {
+    void operator()(std::uint8_t* pixels) const { std::free(pixels); }
+  };
+  std::size_t size_;  // bytes
+  std::unique_ptr<std::uint8_t[], Release> pixels_;  // premultiplied, so blending is one formula
 };
 
 }  // namespace tarn::charts

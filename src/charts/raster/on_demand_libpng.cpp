@@ -83,9 +83,9 @@ void png_write_info(png_structrp png_ptr, png_const_inforp info_ptr) {
   real(png_ptr, info_ptr);
 }
 
-void png_write_image(png_structrp png_ptr, png_bytepp image) {
-  TARN_FORWARD(png_write_image);
-  real(png_ptr, image);
+void png_write_row(png_structrp png_ptr, png_const_bytep row) {
+  TARN_FORWARD(png_write_row);
+  real(png_ptr, row);
 }
 
 void png_write_end(png_structrp png_ptr, png_inforp info_ptr) {

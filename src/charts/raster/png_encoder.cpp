@@ -39,9 +39,32 @@ void flush_nothing(png_structp) {}
 
 void ignore_warning(png_structp, png_const_charp) {}
 
+// Row `y` of `image` as RGB (opaque) or straight RGBA.
+void convert_row(const Image& image, int y, bool opaque, std::uint8_t* out) {
+  const std::uint8_t* in = image.premultiplied_row(y);
+  const int width = image.width();
+  for (int x = 0; x < width; ++x, in += 4) {
+    if (opaque) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out += 3;
+      continue;
+    }
+    const Rgba colour = image.pixel(x, y);
+    out[0] = colour.r;
+    out[1] = colour.g;
+    out[2] = colour.b;
+    out[3] = colour.a;
+    out += 4;
+  }
+}
+
 // Only plain data lives in this frame, as setjmp requires; the buffers are
-// owned by the caller.
-bool write_rows(Output& output, int width, int height, int colour_type, png_bytep* rows) {
+// owned by the caller. Each row is converted into `row` and written before
+// the next: a whole converted copy of a chart is another 1.8 MB of fresh
+// pages.
+bool write_rows(Output& output, const Image& image, bool opaque, png_bytep row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, fail, ignore_warning);
   if (png == nullptr) {
     std::snprintf(output.failure, sizeof output.failure, "out of memory");
@@ -58,16 +81,19 @@ bool write_rows(Output& output, int width, int height, int colour_type, png_byte
     return false;
   }
   png_set_write_fn(png, &output, append_bytes, flush_nothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Charts are large flat areas: the "up" filter with light compression
   // writes them four times faster than libpng's defaults (adaptive filters,
   // level 6), in files about a fifth larger.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (int y = 0; y < image.height(); ++y) {
+    convert_row(image, y, opaque, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -77,33 +103,15 @@ bool write_rows(Output& output, int width, int height, int colour_type, png_byte
 
 Result<std::string> encode_png(const Image& image) {
   const bool opaque = image.opaque();
-  const std::size_t channels = opaque ? 3 : 4;
   const auto width = static_cast<std::size_t>(image.width());
   const auto height = static_cast<std::size_t>(image.height());
-  std::vector<std::uint8_t> pixels(width * height * channels);
-  std::vector<png_bytep> rows(height);
-  for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* out = pixels.data() + y * width * channels;
-    rows[y] = out;
-    const std::uint8_t* in = image.premultiplied_row(static_cast<int>(y));
-    for (std::size_t x = 0; x < width; ++x, in += 4, out += channels) {
-      if (opaque) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        continue;
-      }
-      const Rgba colour = image.pixel(static_cast<int>(x), static_cast<int>(y));
-      out[0] = colour.r;
-      out[1] = colour.g;
-      out[2] = colour.b;
-      out[3] = colour.a;
-    }
-  }
+  std::vector<std::uint8_t> row(width * (opaque ? 3 : 4));
   std::string bytes;
+  // Room for the file from the start, so that it is not copied as it grows;
+  // pages that are never written cost nothing.
+  bytes.reserve(height * (1 + row.size()) + 4096);
   Output output{&bytes, ""};
-  const int colour_type = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
-  if (!write_rows(output, image.width(), image.height(), colour_type, rows.data())) {
+  if (!write_rows(output, image, opaque, row.data())) {
     return Error::plain(std::string("encode PNG: ") + output.failure);
   }
   return bytes;

@@ -5,6 +5,7 @@
 
 #include "achievements/milestones.h"
 #include "cli/output.h"
+#include "cli/project_option.h"
 #include "cli/project_resolution.h"
 #include "json/fields.h"
 #include "json/parse.h"
@@ -124,7 +125,7 @@ cli::CommandResult run_achievements_list(cli::App&, const ContextPtr&, const Ach
 cli::OptionTable<AchievementsOptions> achievements_get_table() {
   using cli::OptionType;
   return {
-      {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+      {cli::project_option(),
        [](AchievementsOptions& o) -> std::string& { return o.project; }},
       {{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
         .command_line_only = true},

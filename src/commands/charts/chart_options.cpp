@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/flags.h"
+#include "cli/project_option.h"
 #include "util/quote.h"
 #include "util/strings.h"
 #include "util/text_case.h"
@@ -45,7 +46,7 @@ const cli::OptionTable<ChartOptions>& chart_option_table() {
     cli::OptionTable<ChartOptions> t{
         {{.name = "id", .help = "Chart id from charts list", .positional = true, .required = true},
          [](ChartOptions& o) -> std::string& { return o.chart_id; }},
-        {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+        {cli::project_option(),
          [](ChartOptions& o) -> std::string& { return o.project; }},
     };
     declare_range_options<ChartOptions, &ChartOptions::range>(t, true);

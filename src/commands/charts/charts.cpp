@@ -156,9 +156,13 @@ struct ChartSetting {
   std::vector<charts::Definition> definitions;
 };
 
-Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx) {
+// A run that computes a chart sends its first request once the definitions
+// are known; `computes` lets the HTTP client get ready while the engine
+// starts and computes them.
+Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx, bool computes) {
   auto engine = app.chart_engine();
   if (!engine) return engine.error();
+  if (computes && app.client != nullptr && app.client->transport != nullptr) app.client->transport->prepare();
   ChartSetting setting{*engine, Context::with_timeout(ctx, kChartsDeadline), {}};
   auto definitions = charts::Definitions(**engine, setting.ctx);
   if (!definitions) return definitions.error();
@@ -167,7 +171,7 @@ Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx) {
 }
 
 cli::CommandResult run_charts_list(cli::App& app, const ContextPtr& ctx, const ChartsListOptions&) {
-  auto setting = open_charts(app, ctx);
+  auto setting = open_charts(app, ctx, false);
   if (!setting) return setting.error();
   return cli::CommandOutput::of_document(charts_list_document(setting->definitions));
 }
@@ -178,7 +182,7 @@ Result<ChartsListOptions> parse_charts_list(cli::App&, const std::vector<std::st
 // the options checked as the command line's parse does.
 template <const char* Sub>
 cli::CommandResult run_chart_record(cli::App& app, const ContextPtr& ctx, const ChartOptions& given) {
-  auto setting = open_charts(app, ctx);
+  auto setting = open_charts(app, ctx, true);
   if (!setting) return setting.error();
   ChartOptions options = given;
   options.sub = Sub;
@@ -190,7 +194,7 @@ cli::CommandResult run_chart_record(cli::App& app, const ContextPtr& ctx, const 
 // (run_charts); this parse serves only those that hand over words.
 template <const char* Sub>
 Result<ChartOptions> parse_chart_words(cli::App& app, const std::vector<std::string>& words) {
-  auto setting = open_charts(app, Context::background());
+  auto setting = open_charts(app, Context::background(), false);
   if (!setting) return setting.error();
   std::vector<std::string> line{Sub};
   line.insert(line.end(), words.begin(), words.end());
@@ -243,7 +247,7 @@ Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const ChartOptions& given,
                                                       const std::function<void(const std::string&)>& note) {
-  auto setting = open_charts(app, ctx);
+  auto setting = open_charts(app, ctx, true);
   if (!setting) return setting.error();
   ChartOptions options = given;
   options.sub = "get";
@@ -255,7 +259,7 @@ Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const Conte
 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const std::vector<std::string>& words) {
-  auto setting = open_charts(app, ctx);
+  auto setting = open_charts(app, ctx, true);
   if (!setting) return setting.error();
   auto options = parse_chart_options(words, setting->definitions, app.err);
   if (!options) return options.error();
@@ -263,9 +267,10 @@ Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const Conte
 }
 
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto setting = open_charts(app, ctx);
+  const bool listing = words.empty() || words[0] == "list";
+  auto setting = open_charts(app, ctx, !listing);
   if (!setting) return setting.error();
-  if (words.empty() || words[0] == "list") {
+  if (listing) {
     return cli::write_json(app.out, charts_list_document(setting->definitions));
   }
   auto options = parse_chart_options(words, setting->definitions, app.err);

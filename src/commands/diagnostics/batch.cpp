@@ -18,7 +18,6 @@ namespace tarn::commands {
 
 namespace {
 
-using Clock = std::chrono::system_clock;
 
 Error deadline_exceeded() { return Error::plain("diagnostic deadline exceeded"); }
 
@@ -161,7 +160,7 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
 
     DiagnosticReceipt receipt;
     receipt.path = path;
-    receipt.started_at = Clock::now();
+    receipt.started_at = app.clock.now();
 
     client::HttpRequest request;
     request.method = "GET";
@@ -175,14 +174,14 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
     CaptureSink sink(kMaxDiagnosticBody + 1);
     auto head = transport->send(batch_ctx, request, sink);
     if (!head && !sink.has_head()) {
-      receipt.finished_at = Clock::now();
+      receipt.finished_at = app.clock.now();
       receipt.error = "diagnostic transport failed or deadline exceeded";
       result.receipts.push_back(std::move(receipt));
       return stop(Error::plain("diagnostic transport failed or deadline exceeded"));
     }
     receipt.status = sink.head().status;
     receipt.capture_headers(sink.head().headers);
-    receipt.finished_at = Clock::now();
+    receipt.finished_at = app.clock.now();
     receipt.error = judge_response(receipt, sink, !head, batch_ctx, remaining, used);
 
     result.receipts.push_back(receipt);

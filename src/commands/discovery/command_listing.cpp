@@ -1,5 +1,7 @@
 #include "commands/discovery/command_listing.h"
 
+#include <utility>
+
 #include "commands/shared/operation_texts.h"
 #include "json/encode.h"
 #include "util/strings.h"
@@ -33,6 +35,25 @@ void append_nested(std::string& out, std::string_view text, std::string_view pad
 }
 
 std::string unterminated_indented(const json::Value& v) { return json::encode(v, {true, false, false}); }
+
+// A built-in command's row as the encoder lays out its record
+// (Listing::to_json), nested in the list: written straight out, without a
+// tree to build and encode for each of the rows.
+void append_row(std::string& out, const cli::BuiltinCommand::Listing& row) {
+  const std::pair<std::string_view, std::string_view> members[] = {
+      {"id", row.id}, {"command", row.command}, {"effect", row.effect}, {"usage", row.usage},
+      {"description", row.description}};
+  char separator = '{';
+  for (const auto& [key, value] : members) {
+    out += separator;
+    out += "\n      \"";
+    out += key;
+    out += "\": ";
+    json::append_string(out, value, false);
+    separator = ',';
+  }
+  out += "\n    }";
+}
 
 }  // namespace
 
@@ -77,8 +98,12 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
   for (const char* flag : kCommonFlags) flags.emplace_back(flag);
   std::size_t room = 1024;
   for (const OperationTexts& op : operation_texts()) room += (options.full ? op.record : op.summary).size();
+  // Every line of a nested record gains its pad (four blanks in most of
+  // them, and the catalog's lines are short): a quarter more was too little
+  // for --full, and growing the string copied it into fresh pages. Pages of
+  // the room that are never written cost nothing.
   std::string out;
-  out.reserve(room + room / 4);
+  out.reserve(2 * room);
   out += "{\n  \"common_flags\": ";
   append_nested(out, unterminated_indented(flags), "  ");
   out += ",\n  \"contract\": \"tarn.commands.v1\",\n  \"operations\": [";
@@ -89,10 +114,21 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
     append_nested(out, text, "    ");
   };
   for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
-    if (listed(options, prefix, row->id, row->effect)) add(unterminated_indented(row->to_json()));
+    if (!listed(options, prefix, row->id, row->effect)) continue;
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    append_row(out, *row);
   }
   for (const OperationTexts& op : operation_texts()) {
-    if (listed(options, prefix, op.id, op.effect)) add(options.full ? op.record : op.summary);
+    if (!listed(options, prefix, op.id, op.effect)) continue;
+    if (options.full) {
+      add(op.record);
+    } else {
+      // Stored already nested: one copy.
+      out += first ? "\n    " : ",\n    ";
+      first = false;
+      out += op.summary;
+    }
   }
   out += first ? "]" : "\n  ]";
   out += ",\n  \"schema_command\": \"tarn schema <operation-id>\"\n}\n";

@@ -4,10 +4,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "client/command_error.h"
 #include "cli/flags.h"
 #include "cli/output.h"
+#include "cli/project_option.h"
 #include "cli/project_resolution.h"
+#include "client/command_error.h"
 #include "json/parse.h"
 #include "util/duration.h"
 #include "util/progress.h"
@@ -68,7 +69,7 @@ cli::OptionTable<JobsOptions> jobs_get_table() {
         .positional = true,
         .required = true},
        [](JobsOptions& o) -> std::string& { return o.id; }},
-      {{"project", OptionType::Text, "Project slug (defaults to `tarn projects use` selection)"},
+      {cli::project_option(),
        [](JobsOptions& o) -> std::string& { return o.project; }},
       {{.name = "kind",
         .help = "quill, socials or publishing",

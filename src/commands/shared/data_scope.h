@@ -10,14 +10,13 @@
 #include "cli/app.h"
 #include "cli/command_output.h"
 #include "cli/option_declaration.h"
+#include "cli/project_option.h"
 #include "commands/shared/date_range.h"
 #include "util/context.h"
 #include "util/error.h"
 #include "util/query_string.h"
 
 namespace tarn::commands {
-
-inline constexpr std::string_view kProjectHelp = "Project slug (defaults to `tarn projects use` selection)";
 
 struct RangedOptions {  // steam traffic, timeline
   std::string project;
@@ -30,7 +29,7 @@ struct ProjectOptions {  // data status, reddit summary
 // --project, declared for the `project` field of a command's options.
 template <class Options>
 cli::OptionTable<Options> project_table() {
-  return {{{"project", cli::OptionType::Text, kProjectHelp}, [](Options& o) -> std::string& { return o.project; }}};
+  return {{cli::project_option(), [](Options& o) -> std::string& { return o.project; }}};
 }
 
 // --project, --from, --to, --days and (when asked) --granularity.

@@ -15,7 +15,7 @@ namespace tarn::commands {
 struct OperationTexts {
   std::string_view id;
   std::string_view effect;
-  std::string_view summary;  // the listing's summary object, indented, no final newline
+  std::string_view summary;  // the listing's summary object, indented as nested in its list, no final newline
   std::string_view record;   // the full operation record, indented, no final newline
 };
 

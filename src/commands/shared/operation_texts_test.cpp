@@ -4,6 +4,7 @@
 
 #include "catalog/catalog.h"
 #include "json/encode.h"
+#include "util/strings.h"
 
 namespace tarn::commands {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 std::string unterminated_indented(const json::Value& v) { return json::encode(v, {true, false, false}); }
 
 // The texts are made by the build; they must be what deriving the catalog
-// now gives, in the same order.
+// now gives, in the same order. Summaries are kept as the listing nests them.
 TEST(OperationTexts, MatchTheDerivedCatalog) {
   const std::vector<catalog::Operation> all = catalog::All();
   const OperationTextList texts = operation_texts();
@@ -19,7 +20,8 @@ TEST(OperationTexts, MatchTheDerivedCatalog) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(texts[i].id, all[i].id);
     EXPECT_EQ(texts[i].effect, all[i].effect);
-    EXPECT_EQ(texts[i].summary, unterminated_indented(all[i].summary_json())) << all[i].id;
+    EXPECT_EQ(texts[i].summary, replace_all(unterminated_indented(all[i].summary_json()), "\n", "\n    "))
+        << all[i].id;
     EXPECT_EQ(texts[i].record, unterminated_indented(all[i].to_json())) << all[i].id;
   }
 }

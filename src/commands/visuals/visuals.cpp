@@ -1,9 +1,10 @@
 #include "commands/visuals/visuals.h"
 
-#include "client/command_error.h"
-#include "client/api_client.h"
-#include "client/operation_request.h"
+#include "cli/project_option.h"
 #include "cli/project_resolution.h"
+#include "client/api_client.h"
+#include "client/command_error.h"
+#include "client/operation_request.h"
 #include "json/parse.h"
 #include "util/absolute_path.h"
 #include "util/base64.h"
@@ -52,15 +53,13 @@ cli::CommandResult receipt_output(cli::App& app, const VisualOptions& options, c
   return cli::CommandOutput::of_document(std::move(receipt));
 }
 
-constexpr const char* kVisualProjectHelp = "Project slug (defaults to `tarn projects use` selection)";
-
 cli::OptionTable<VisualOptions> visual_table() {
   using cli::OptionType;
   cli::OptionTable<VisualOptions> t;
   t.push_back({{.name = "page", .help = "Visual page or card, as visuals list names it", .positional = true,
                 .required = true},
                [](VisualOptions& o) -> std::string& { return o.page; }});
-  t.push_back({{"project", OptionType::Text, kVisualProjectHelp},
+  t.push_back({cli::project_option(),
                [](VisualOptions& o) -> std::string& { return o.project; }});
   declare_range_options<VisualOptions, &VisualOptions::range>(t, true);
   t.push_back({{"target", OptionType::Text, "Target returned by visuals inspect", "page"},

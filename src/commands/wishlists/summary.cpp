@@ -7,6 +7,7 @@
 
 #include "cli/flags.h"
 #include "cli/output.h"
+#include "cli/project_option.h"
 #include "cli/project_resolution.h"
 #include "commands/shared/data_scope.h"
 #include "json/fields.h"
@@ -120,7 +121,7 @@ cli::OptionTable<WishlistSummaryOptions> wishlists_summary_table() {
   using cli::OptionType;
   using Options = WishlistSummaryOptions;
   cli::OptionTable<Options> t{
-      {{"project", OptionType::Text, kProjectHelp}, [](Options& o) -> std::string& { return o.project; }}};
+      {cli::project_option(), [](Options& o) -> std::string& { return o.project; }}};
   declare_range_options<Options, &Options::range>(t, false);
   t.push_back({{"period", OptionType::Text, "last-complete-week", "", {"last-complete-week"}},
                [](Options& o) -> std::string& { return o.period; }});

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/exec_lists.h"
+
 namespace tarn::e2e {
 
 Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -33,16 +35,8 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> env_lines;
-  for (const auto& [k, v] : env) env_lines.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& line : env_lines) envp.push_back(line.data());
-  envp.push_back(nullptr);
-
-  int rc = posix_spawn(&pid_, argv.at(0).c_str(), &actions, &attr, args.data(), envp.data());
+  const ExecLists lists(argv, env);
+  int rc = posix_spawn(&pid_, lists.program(), &actions, &attr, lists.argv(), lists.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(in_pipe[0]);

@@ -1,54 +1,39 @@
 #include "support/terminal_session.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
+
+#include "support/exec_lists.h"
+#include "support/raw_terminal.h"
 
 namespace tarn::e2e {
 
 TerminalSessionRun run_on_terminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                                    const TerminalSession& session, std::chrono::milliseconds limit) {
   TerminalSessionRun run;
-  int master = -1;
-  int slave = -1;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(session.rows);
   size.ws_col = static_cast<unsigned short>(session.columns);
   size.ws_xpixel = static_cast<unsigned short>(session.width_px);
   size.ws_ypixel = static_cast<unsigned short>(session.height_px);
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  // Bytes as written: no newline translation, no echo of the answers.
-  termios mode{};
-  if (::tcgetattr(slave, &mode) == 0) {
-    ::cfmakeraw(&mode);
-    ::tcsetattr(slave, TCSANOW, &mode);
-  }
+  RawTerminal terminal;
+  if (!open_raw_terminal(size, terminal)) return run;
+  const int master = terminal.master;
+  const int slave = terminal.slave;
   int err_pipe[2] = {-1, -1};
   if (!session.error_on_terminal && ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> env_lines;
-  for (const auto& [name, value] : env) env_lines.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& line : env_lines) envp.push_back(line.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
+  const ExecLists lists(argv, env);
 
   pid_t pid = ::fork();
   if (pid == 0) {
     // A session of its own with the terminal as its controlling terminal.
     if (::login_tty(slave) != 0) ::_exit(126);
     if (err_pipe[1] >= 0) ::dup2(err_pipe[1], 2);
-    ::execve(argp[0], argp.data(), envp.data());
+    ::execve(lists.program(), lists.argv(), lists.envp());
     ::_exit(127);
   }
   ::close(slave);

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "support/exec_lists.h"
+#include "support/raw_terminal.h"
 
 namespace tarn::e2e {
 
@@ -14,32 +15,17 @@ TerminalRun run_with_terminal_stderr(const std::vector<std::string>& argv,
                                      const std::map<std::string, std::string>& env,
                                      std::chrono::milliseconds limit) {
   TerminalRun run;
-  int master = -1;
-  int slave = -1;
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 100;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-  // Bytes as written: no newline translation by the terminal.
-  termios mode{};
-  if (::tcgetattr(slave, &mode) == 0) {
-    ::cfmakeraw(&mode);
-    ::tcsetattr(slave, TCSANOW, &mode);
-  }
+  RawTerminal terminal;
+  if (!open_raw_terminal(size, terminal)) return run;
+  const int master = terminal.master;
+  const int slave = terminal.slave;
   int out_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> env_lines;
-  for (const auto& [name, value] : env) env_lines.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& line : env_lines) envp.push_back(line.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
+  const ExecLists lists(argv, env);
 
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -48,7 +34,7 @@ TerminalRun run_with_terminal_stderr(const std::vector<std::string>& argv,
     ::dup2(null_fd, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(slave, 2);
-    ::execve(argp[0], argp.data(), envp.data());
+    ::execve(lists.program(), lists.argv(), lists.envp());
     ::_exit(127);
   }
   ::close(slave);
