@@ -3,7 +3,8 @@
 // value written out and read again is the same value. The readers that
 // work in place agree too: the piecewise validator accepts exactly what the
 // reader decodes, wherever the text is cut, and a valid text written from
-// its own bytes is what the encoder writes of its decoded value.
+// its own bytes is what the encoder writes of its decoded value, also when
+// it steps over containers at the ends the validator noted.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The one judgement: the checker and the reader accept the same texts
   // (past the reader's depth limit only the checker goes on).
   if (value.ok() && !checked) std::abort();
-  tarn::json::TextValidator pieces;
+  tarn::json::TextValidator pieces(0);  // notes every container's end
   const std::size_t cut = size == 0 ? 0 : data[0] % size;
   pieces.feed(text.substr(0, cut));
   pieces.feed(text.substr(cut));
@@ -32,12 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.error().message().empty()) std::abort();
     return 0;
   }
+  pieces.ends().attach(text);
   for (bool indent : {false, true}) {
     tarn::json::EncodeOptions options{indent, !indent, false};
     std::string written = tarn::json::encode(*value, options);
     std::string in_place;
     tarn::json::RawEncoder raw(in_place, options);
-    raw.value(tarn::json::RawValue(text));
+    raw.value(tarn::json::RawValue(text, indent ? &pieces.ends() : nullptr));
     if (in_place != written) std::abort();
     auto again = tarn::json::parse(written);
     if (!again.ok() || !(*again == *value)) std::abort();

@@ -22,7 +22,9 @@ struct RowMember {
   json::RawValue value;
 };
 
-void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scratch) {
+// `nested` writes lists and objects compactly into `scratch`; one for all
+// cells, so that its room is made once.
+void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scratch, json::RawEncoder& nested) {
   switch (v.kind()) {
     case json::Value::Kind::null: return;
     case json::Value::Kind::string:
@@ -42,8 +44,7 @@ void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scr
     }
     default: {
       scratch.clear();
-      json::RawEncoder cell(scratch, {false, true, false});
-      cell.value(v);
+      nested.value(v);
       append_csv_field(out, scratch);
     }
   }
@@ -75,13 +76,22 @@ Result<RawShapedOutput> RawShapedOutput::check(std::string_view format, const js
     if (!value.is_array()) return Error::plain("CSV requires an array; select it with --fields <array path>");
     RawShapedOutput shaped(Format::csv, value);
     std::string scratch;
+    // Rows mostly repeat the keys of the row before in the same places,
+    // which are columns already: those are not looked up.
+    std::vector<std::string> previous;
     for (json::RawItems rows(value); rows.next();) {
       json::RawValue row = rows.value();
       if (!row.is_object()) return Error::plain("CSV requires an array of objects");
-      for (json::RawItems members(row); members.next();) {
+      std::size_t place = 0;
+      for (json::RawItems members(row); members.next(); ++place) {
         std::string_view key = members.key(scratch);
-        // Rows mostly repeat the same keys: look before making a copy.
+        if (place < previous.size() && previous[place] == key) continue;
         if (shaped.columns_.find(key) == shaped.columns_.end()) shaped.columns_.emplace(key);
+        if (place < previous.size()) {
+          previous[place] = key;
+        } else {
+          previous.emplace_back(key);
+        }
       }
     }
     return shaped;
@@ -114,6 +124,7 @@ Error RawShapedOutput::write_csv(Writer& out) const {
   std::vector<RowMember> cells;
   std::deque<std::string> keys;  // decoded keys of the current row (they stay put)
   std::string scratch;
+  json::RawEncoder nested(scratch, {false, true, false});
   for (json::RawItems rows(value_); rows.next();) {
     cells.clear();
     keys.clear();
@@ -141,7 +152,7 @@ Error RawShapedOutput::write_csv(Writer& out) const {
       while (cell != cells.end() && cell->key < column) ++cell;
       const RowMember* found = nullptr;
       while (cell != cells.end() && cell->key == column) found = &*cell++;
-      if (found != nullptr) append_raw_cell(buffer, found->value, scratch);
+      if (found != nullptr) append_raw_cell(buffer, found->value, scratch, nested);
     }
     buffer += '\n';
     if (buffer.size() >= kRawWriteChunk) {

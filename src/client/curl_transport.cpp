@@ -187,6 +187,10 @@ void configure(CURL* easy, const CurlOptions& options, const std::optional<std::
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+  // A large answer then arrives in a sixteenth of the reads (and wake-ups)
+  // of the library's 16 KiB default; the buffer's pages are touched only as
+  // far as a read fills them.
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
   // The proxy is always set, so that the library reads none of the proxy
   // variables itself: an empty one means none, and an empty exception list

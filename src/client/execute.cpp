@@ -64,6 +64,7 @@ class ExecuteSink final : public ResponseSink {
   bool too_large() const { return body_.size() > kExecuteBodyLimit; }
   std::string& body() { return body_; }
   bool body_is_json() { return validator_.finish(); }
+  json::ContainerEnds& ends() { return validator_.ends(); }
   OutputFile& file() { return *file_; }
   // Removes a partly written file.
   void discard() {
@@ -176,7 +177,7 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     }
     if (head->ok()) {
       const bool json = sink.body_is_json();
-      return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt, json};
+      return ExecuteResponse{std::move(sink.body()), head->headers, std::nullopt, json, std::move(sink.ends())};
     }
     if (read && status == 401 && attempt == 0 && env_token().empty()) {
       TRY_ASSIGN(token, access_token(ctx, true));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "client/http.h"
+#include "json/container_ends.h"
 #include "util/error.h"
 
 namespace tarn::client {
@@ -42,6 +43,8 @@ struct ExecuteResponse {
   // Whether the body is one JSON document, when that was checked as the
   // body arrived.
   std::optional<bool> json_valid;
+  // Where the body's large containers close, noted while it was checked.
+  json::ContainerEnds ends;
 };
 
 }  // namespace tarn::client

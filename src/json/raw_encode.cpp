@@ -1,6 +1,7 @@
 #include "json/raw_encode.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "json/text_scan.h"
 
@@ -10,20 +11,8 @@ namespace {
 
 constexpr std::size_t kWriteChunkBytes = 256 * 1024;
 
-// Which ASCII bytes a string may hold to be copied as it is, without and
-// with HTML escaping: what the encoder writes as themselves, and no
-// backslash, so that the decoded text is the written one.
-struct CopiedBytes {
-  bool copied[2][256];
-  constexpr CopiedBytes() : copied() {
-    for (int c = 0x20; c < 0x80; ++c) {
-      bool ok = c != '"' && c != '\\';
-      copied[0][c] = ok;
-      copied[1][c] = ok && c != '<' && c != '>' && c != '&';
-    }
-  }
-};
-constexpr CopiedBytes kCopied;
+// How many levels of nesting remember their last order of keys.
+constexpr std::size_t kKeyOrderDepths = 8;
 
 // Byte order of keys, as plain objects sort them.
 bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
@@ -38,13 +27,26 @@ RawEncoder::RawEncoder(std::string& out, EncodeOptions options, Writer* writer)
 
 void RawEncoder::value(const RawValue& root, int base_depth) {
   end_ = root.text().data() + root.text().size();
-  std::vector<Open> open;
+  ends_ = root.ends();
+  // The stack is the encoder's, so that writing many small values (the
+  // lines of NDJSON, the cells of CSV) allocates it once.
+  std::vector<Open>& open = open_;
+  open.clear();
   const char* pending = root.text().data();
   while (pending != nullptr) {
     const char* p = pending;
+    const char* known_end = pending_end_;
     pending = nullptr;
+    pending_end_ = nullptr;
     switch (*p) {
-      case '"': string(p); break;
+      case '"':
+        if (known_end != nullptr && pending_as_is_) {
+          out_.append(p, static_cast<std::size_t>(known_end - p));
+          after_ = known_end;
+        } else {
+          string(p);
+        }
+        break;
       case 't':
         out_ += "true";
         after_ = p + 4;
@@ -72,7 +74,7 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         const std::size_t keys = keys_.size();
         const std::size_t base = members_.size();
         const char* close = nullptr;
-        std::size_t count = open_object(p, close);
+        std::size_t count = open_object(p, close, open.size());
         if (count == 0) {
           out_ += "{}";
           after_ = close + 1;
@@ -82,7 +84,7 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         }
         break;
       }
-      default: number(p);
+      default: number(p, known_end != nullptr ? known_end : skip_value(p, end_));
     }
     // The next element of the innermost open container, closing those
     // that have none left.
@@ -101,6 +103,8 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
           }
           out_ += options_.indent ? ": " : ":";
           pending = m.value;
+          pending_end_ = m.value_end;
+          pending_as_is_ = m.as_is;
           ++top.next;
           break;
         }
@@ -134,38 +138,87 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
 
 // Gathers the members of the object at `p` sorted by key, the last of
 // repeated keys kept, and finds its close.
-std::size_t RawEncoder::open_object(const char* p, const char*& close) {
+std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size_t depth) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
-  const bool* copied = kCopied.copied[options_.escape_html ? 1 : 0];
+  if (key_orders_.empty()) key_orders_.resize(kKeyOrderDepths);
+  KeyOrder* last = depth < kKeyOrderDepths ? &key_orders_[depth] : nullptr;
+  // Keys in the places of the last object's at this depth are recognised
+  // by comparing, without scanning them.
+  std::size_t recognised = 0;
+  const char* expected = last != nullptr ? last->keys.data() : nullptr;
   while (*q != '}') {
+    const std::size_t place = members_.size() - base;
+    StringScan key_scan{nullptr, false, false};
+    if (last != nullptr && recognised == place && place < last->key_sizes.size() && last->written_as_is[place] != 0) {
+      const std::size_t n = last->key_sizes[place];
+      if (static_cast<std::size_t>(end_ - q) > n + 1 && q[n + 1] == '"' && std::memcmp(q + 1, expected, n) == 0) {
+        key_scan = StringScan{q + n + 2, true, false};
+        ++recognised;
+      }
+    }
+    if (last != nullptr && place < last->key_sizes.size()) expected += last->key_sizes[place];
     // Most keys are written as they are: their quoted text is kept.
-    const char* k = q + 1;
-    while (copied[static_cast<unsigned char>(*k)]) ++k;
-    const char* key_end = nullptr;
+    if (key_scan.after == nullptr) key_scan = scan_string(q, end_, options_.escape_html);
     std::string_view key;
     const char* quoted = nullptr;
-    if (*k == '"') {
-      key_end = k + 1;
-      key = std::string_view(q + 1, static_cast<std::size_t>(k - q - 1));
+    if (key_scan.as_is && !key_scan.escaped) {
+      key = std::string_view(q + 1, static_cast<std::size_t>(key_scan.after - q - 2));
       quoted = q;
     } else {
-      key_end = skip_value(q, end_);
-      key = string_at(q, key_end, scratch_);
+      // Decoded (invalid UTF-8 reads as U+FFFD), and written from its
+      // decoded text; a key with <, > or & only is its own text.
+      key = string_at(q, key_scan.after, scratch_);
       if (key.data() == scratch_.data()) {
         keys_.push_back(scratch_);
         key = keys_.back();
       }
     }
-    q = skip_space(skip_space(key_end, end_) + 1, end_);  // past the colon
-    members_.push_back(Member{key, quoted, q});
-    q = skip_space(skip_value(q, end_), end_);
+    q = skip_space(skip_space(key_scan.after, end_) + 1, end_);  // past the colon
+    // The value's end is found once, and what writing it needs with it.
+    Member member{key, quoted, q, nullptr, false, static_cast<std::uint32_t>(members_.size() - base)};
+    const char* value_end = nullptr;
+    if (*q == '"') {
+      const StringScan value_scan = scan_string(q, end_, options_.escape_html);
+      value_end = member.value_end = value_scan.after;
+      member.as_is = value_scan.as_is;
+    } else if (*q == '-' || (*q >= '0' && *q <= '9')) {
+      value_end = member.value_end = skip_value(q, end_);
+    } else {
+      value_end = skip_value(q, end_, ends_);
+    }
+    members_.push_back(member);
+    q = skip_space(value_end, end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }
   close = q;
+  const std::size_t count = members_.size() - base;
+  if (last != nullptr && count >= 2 && recognised == count && count == last->key_sizes.size()) {
+    reorder(base, *last);
+  } else {
+    order_members(base, last);
+  }
+  return members_.size() - base;
+}
+
+// Sorts the members from `base` on by key and keeps the last of repeated
+// keys, as decoding into a map does.
+void RawEncoder::order_members(std::size_t base, KeyOrder* last) {
+  if (last != nullptr && order_as_before(base, *last)) return;
+  const std::size_t count = members_.size() - base;
+  if (last != nullptr) {
+    last->keys.clear();
+    last->key_sizes.clear();
+    last->written_as_is.clear();
+    for (std::size_t i = base; i < members_.size(); ++i) {
+      last->keys += members_[i].key;
+      last->key_sizes.push_back(static_cast<std::uint32_t>(members_[i].key.size()));
+      last->written_as_is.push_back(members_[i].quoted != nullptr ? 1 : 0);
+    }
+  }
   auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
   auto less = [](const Member& a, const Member& b) { return key_sorts_before(a.key, b.key); };
-  if (members_.size() - base <= 16) {
+  if (count <= 16) {
     // Objects are small: insertion sort, which keeps equal keys in order.
     for (auto it = first + 1; it < members_.end(); ++it) {
       Member m = *it;
@@ -176,33 +229,54 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close) {
   } else {
     std::stable_sort(first, members_.end(), less);
   }
-  // Of repeated keys the last one wins, as when decoding into a map.
   auto out = first;
   for (auto it = first; it != members_.end(); ++it) {
     if (it + 1 != members_.end() && (it + 1)->key == it->key) continue;
     *out++ = *it;
   }
   members_.erase(out, members_.end());
-  return members_.size() - base;
+  if (last == nullptr) return;
+  last->order.clear();
+  for (std::size_t i = base; i < members_.size(); ++i) last->order.push_back(members_[i].index);
+}
+
+// Orders the members as the last sorted object's when their keys are the
+// same, in the same text order.
+bool RawEncoder::order_as_before(std::size_t base, const KeyOrder& last) {
+  const std::size_t count = members_.size() - base;
+  if (count < 2 || count != last.key_sizes.size()) return false;
+  const char* keys = last.keys.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = members_[base + i].key;
+    if (key.size() != last.key_sizes[i] || std::memcmp(key.data(), keys, key.size()) != 0) return false;
+    keys += key.size();
+  }
+  reorder(base, last);
+  return true;
+}
+
+// Puts the members from `base` on (the keys of `last`, in its text order)
+// in the order found for it.
+void RawEncoder::reorder(std::size_t base, const KeyOrder& last) {
+  gathered_.assign(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
+  members_.resize(base + last.order.size());
+  for (std::size_t i = 0; i < last.order.size(); ++i) members_[base + i] = gathered_[last.order[i]];
 }
 
 void RawEncoder::string(const char* p) {
-  const bool* copied = kCopied.copied[options_.escape_html ? 1 : 0];
-  const char* q = p + 1;
-  while (copied[static_cast<unsigned char>(*q)]) ++q;
-  if (*q == '"') {
-    out_.append(p, static_cast<std::size_t>(q + 1 - p));
-    after_ = q + 1;
+  const StringScan scan = scan_string(p, end_, options_.escape_html);
+  after_ = scan.after;
+  if (scan.as_is) {
+    out_.append(p, static_cast<std::size_t>(after_ - p));
     return;
   }
-  after_ = skip_value(p, end_);
   const char* at = p;
   decode_string(at, after_, scratch_);
   append_string(out_, scratch_, options_.escape_html);
 }
 
-void RawEncoder::number(const char* p) {
-  after_ = skip_value(p, end_);
+void RawEncoder::number(const char* p, const char* end) {
+  after_ = end;
   const std::string_view token(p, static_cast<std::size_t>(after_ - p));
   if (is_short_integer(token) || is_shortest_decimal(token)) {
     out_ += token;  // the encoder writes these digit for digit

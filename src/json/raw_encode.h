@@ -4,6 +4,7 @@
 // in place, so a large answer is written without a decoded tree.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -34,9 +35,12 @@ class RawEncoder {
 
  private:
   struct Member {
-    std::string_view key;  // decoded
-    const char* quoted;    // the key's quoted text when it is written as it is, else null
+    std::string_view key;   // decoded
+    const char* quoted;     // the key's quoted text when it is written as it is, else null
     const char* value;
+    const char* value_end;  // for strings and numbers, else null
+    bool as_is;             // a string written as it stands
+    std::uint32_t index;    // in text order
   };
   struct Open {
     bool object;
@@ -47,9 +51,22 @@ class RawEncoder {
     const char* at;     // lists: the next element; objects: the close
   };
 
-  std::size_t open_object(const char* p, const char*& close);
+  // The rows of a list mostly hold the same keys in the same order: the
+  // keys (text order, end to end) of the last object sorted at a depth, and
+  // the order found.
+  struct KeyOrder {
+    std::string keys;
+    std::vector<std::uint32_t> key_sizes;
+    std::vector<std::uint8_t> written_as_is;  // keys whose quoted text is written as it stands
+    std::vector<std::uint32_t> order;
+  };
+
+  std::size_t open_object(const char* p, const char*& close, std::size_t depth);
+  void order_members(std::size_t base, KeyOrder* last);
+  bool order_as_before(std::size_t base, const KeyOrder& last);
+  void reorder(std::size_t base, const KeyOrder& last);
   void string(const char* p);
-  void number(const char* p);
+  void number(const char* p, const char* end);
   void separator(bool first, int depth);
   void newline(int depth);
 
@@ -59,8 +76,15 @@ class RawEncoder {
   Error error_;
   const char* end_ = nullptr;    // the end of the value being written
   const char* after_ = nullptr;  // where the value just written ends
+  const ContainerEnds* ends_ = nullptr;  // of the value being written
+  // What gathering an object's members found of the value to write next.
+  const char* pending_end_ = nullptr;
+  bool pending_as_is_ = false;
+  std::vector<Open> open_;
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
+  std::vector<KeyOrder> key_orders_;  // by depth, the first few
+  std::vector<Member> gathered_;
   std::string scratch_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/parse.h"
+#include "json/text_validator.h"
 
 namespace tarn::json {
 namespace {
@@ -21,17 +22,35 @@ const char* const kTexts[] = {
     R"({"\u0062":1,"b":2,"a\u0000":3,"a":4,"é":5,"e":6,"é":7})",
     R"( { "rows" : [ { "k" : [ 1 , { } , [ ] , "x" ] } , null , true , false ] } )",
     R"("just a string")", "42", "null", "[]", "{}", R"([[[[["deep"]]]]])",
+    // Member values are measured while the members are gathered; past
+    // sixteen bytes they are scanned in blocks.
+    R"({"k":"<b>&amp;</b>","l":"\"\\\b\f\n\r\t","m":"\/\u0041","<k>":1,"k\n":2,"k\"":3,"n":-1.50,"o":[]})",
+    R"({"p":"a long value with a quote \" past sixteen bytes","q":"plain and longer than sixteen bytes, ok"})",
+    // Objects in a row with the same keys take the order found for the first.
+    R"([{"b":1,"a":2,"b":3},{"b":4,"a":5,"b":6},{"a":7,"b":8},{"b":9,"a":0},{"b":{"y":1,"x":2},"a":{"y":3,"x":4}}])",
+    R"([{"ab":1,"c":2},{"a":3,"c":4},{"ab":5,"c":6},{"\u0061b":7,"c":8},{"ab":9,"c":0,"d":1},{"ab":2}])",
+    // Keys with invalid UTF-8 sort and repeat by their decoded text.
+    "{\"k\x9b\":1,\"k\xef\xbf\xbd\":2,\"k\xff\":[\"t\\u00e9\\ud83c\\udfae\\n\"],\"k\":3}",
+    "{\"u\":\"caf\xc3\xa9 and more than sixteen bytes\",\"v\":\"\xe2\x80\xa9\",\"w\":\"a \xff in a long string\"}",
 };
 
 TEST(RawEncoder, WritesWhatTheEncoderWritesOfTheDecodedValue) {
   const EncodeOptions layouts[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, false}};
   for (const char* text : kTexts) {
     const Value decoded = parse(text).value();
+    // Also stepping over every container at the end the validator noted.
+    TextValidator validator(0);
+    validator.feed(text);
+    ASSERT_TRUE(validator.finish()) << text;
+    validator.ends().attach(text);
     for (const EncodeOptions& options : layouts) {
-      std::string written;
-      RawEncoder raw(written, options);
-      raw.value(RawValue(text));
-      EXPECT_EQ(written, encode(decoded, options)) << text;
+      const ContainerEnds* noted = &validator.ends();
+      for (const ContainerEnds* ends : {static_cast<const ContainerEnds*>(nullptr), noted}) {
+        std::string written;
+        RawEncoder raw(written, options);
+        raw.value(RawValue(text, ends));
+        EXPECT_EQ(written, encode(decoded, options)) << text;
+      }
     }
   }
 }
@@ -81,6 +100,11 @@ TEST(RawValue, FindsMembersAndElementsAsDecodingDoes) {
   EXPECT_EQ(doc.find("a")->size(), 2u);
   EXPECT_EQ(doc.find("a")->at(1)->text(), "30");
   EXPECT_FALSE(doc.find("a")->at(2));
+  // Keys are found by their decoded text: invalid UTF-8 reads as U+FFFD.
+  const RawValue odd("{\"\xff\":1,\"caf\xc3\xa9\":2}");
+  EXPECT_EQ(odd.find("\xef\xbf\xbd")->text(), "1");
+  EXPECT_EQ(odd.find("caf\xc3\xa9")->text(), "2");
+  EXPECT_FALSE(odd.find("\xff"));
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ const char* skip_space(const char* p, const char* end) {
   return p;
 }
 
-const char* skip_value(const char* p, const char* end) {
+const char* skip_value(const char* p, const char* end, const ContainerEnds* ends) {
   switch (*p) {
     case '"': return string_close(p, end) + 1;
     case '[':
     case '{': {
+      if (ends != nullptr) {
+        if (const char* close = ends->close_of(p)) return close + 1;
+      }
       std::size_t depth = 0;
       while (true) {
         while (!kStructure.stop[static_cast<unsigned char>(*p)]) ++p;
@@ -82,10 +85,10 @@ std::string_view string_at(const char* p, const char* end, std::string& scratch)
   return scratch;
 }
 
-RawValue::RawValue(std::string_view text) {
+RawValue::RawValue(std::string_view text, const ContainerEnds* ends) : ends_(ends) {
   const char* end = text.data() + text.size();
   const char* begin = skip_space(text.data(), end);
-  text_ = std::string_view(begin, static_cast<std::size_t>(skip_value(begin, end) - begin));
+  text_ = std::string_view(begin, static_cast<std::size_t>(skip_value(begin, end, ends) - begin));
 }
 
 Value::Kind RawValue::kind() const {
@@ -130,7 +133,8 @@ void RawValue::decode_string(std::string& out) const {
 RawItems::RawItems(const RawValue& container)
     : p_(container.text_.data() + 1),
       end_(container.text_.data() + container.text_.size() - 1),
-      object_(container.text_[0] == '{') {}
+      object_(container.text_[0] == '{'),
+      ends_(container.ends_) {}
 
 bool RawItems::next() {
   const char* p = skip_space(p_, end_);
@@ -138,16 +142,24 @@ bool RawItems::next() {
   if (p >= end_) return false;
   if (object_) {
     key_ = p;
-    key_end_ = string_close(p, end_) + 1;
+    // Its end and whether it reads as it stands, in one look.
+    const StringScan scan = scan_string(p, end_, false);
+    key_end_ = scan.after;
+    key_as_is_ = scan.as_is && !scan.escaped;
     p = skip_space(key_end_, end_);
     p = skip_space(p + 1, end_);  // past the colon
   }
   value_ = p;
-  value_end_ = skip_value(p, end_ + 1);
+  value_end_ = skip_value(p, end_ + 1, ends_);
   p_ = value_end_;
   return true;
 }
 
-std::string_view RawItems::key(std::string& scratch) const { return string_at(key_, key_end_, scratch); }
+std::string_view RawItems::key(std::string& scratch) const {
+  if (key_as_is_) return std::string_view(key_ + 1, static_cast<std::size_t>(key_end_ - key_ - 2));
+  const char* p = key_;
+  json::decode_string(p, key_end_, scratch);
+  return scratch;
+}
 
 }  // namespace tarn::json

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/container_ends.h"
 #include "json/value.h"
 
 namespace tarn::json {
@@ -15,8 +16,10 @@ namespace tarn::json {
 // One value's text, without surrounding space.
 class RawValue {
  public:
-  // `text` holds one valid value, with or without surrounding space.
-  explicit RawValue(std::string_view text);
+  // `text` holds one valid value, with or without surrounding space;
+  // `ends`, when given, are the noted ends of its large containers (attached
+  // to `text`), which this value and those read from it step over at once.
+  explicit RawValue(std::string_view text, const ContainerEnds* ends = nullptr);
 
   Value::Kind kind() const;
   std::string_view text() const { return text_; }
@@ -34,10 +37,14 @@ class RawValue {
   // The decoded text of a string value.
   void decode_string(std::string& out) const;
 
+  const ContainerEnds* ends() const { return ends_; }
+
  private:
-  RawValue(const char* begin, const char* end) : text_(begin, static_cast<std::size_t>(end - begin)) {}
+  RawValue(const char* begin, const char* end, const ContainerEnds* ends)
+      : text_(begin, static_cast<std::size_t>(end - begin)), ends_(ends) {}
   friend class RawItems;
   std::string_view text_;
+  const ContainerEnds* ends_ = nullptr;
 };
 
 // The elements of a list or the members of an object, in text order.
@@ -48,20 +55,23 @@ class RawItems {
   bool next();
   // The current member's key, decoded (into `scratch` when it must be).
   std::string_view key(std::string& scratch) const;
-  RawValue value() const { return RawValue(value_, value_end_); }
+  RawValue value() const { return RawValue(value_, value_end_, ends_); }
 
  private:
   const char* p_;    // where the next item (or the close) begins
   const char* end_;  // the container's last byte, its close
   bool object_;
+  const ContainerEnds* ends_;
   const char* key_ = nullptr;  // the current member's quoted key
   const char* key_end_ = nullptr;
+  bool key_as_is_ = false;  // the key's text is its decoded text
   const char* value_ = nullptr;
   const char* value_end_ = nullptr;
 };
 
-// Where the value beginning at `p` ends.
-const char* skip_value(const char* p, const char* end);
+// Where the value beginning at `p` ends; a container noted in `ends` is
+// stepped over at once.
+const char* skip_value(const char* p, const char* end, const ContainerEnds* ends = nullptr);
 const char* skip_space(const char* p, const char* end);
 // The quoted text beginning at `p` (at its quote), decoded: a view of the
 // text itself when nothing needs decoding, else of `scratch`.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/utf8.h"
 
 namespace tarn::json {
@@ -29,7 +33,88 @@ int hex4(const char* p) {
   return v;
 }
 
+// The bytes scan_string looks at one by one, without and with HTML escaping:
+// the quote, the backslash, control characters, non-ASCII, and <, >, &.
+struct NotedBytes {
+  bool noted[2][256];
+  constexpr NotedBytes() : noted() {
+    for (int c = 0; c < 256; ++c) {
+      const bool noted_plain = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+      noted[0][c] = noted_plain;
+      noted[1][c] = noted_plain || c == '<' || c == '>' || c == '&';
+    }
+  }
+};
+constexpr NotedBytes kNoted;
+
+// The first noted byte at or after `p`, or `end`; sixteen bytes at a time.
+const char* next_noted(const char* p, const char* end, bool escape_html) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i amp = _mm_set1_epi8('&');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i noted = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+    noted = _mm_or_si128(noted, _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control));
+    if (escape_html) {
+      noted = _mm_or_si128(noted, _mm_or_si128(_mm_cmpeq_epi8(bytes, lt),
+                                               _mm_or_si128(_mm_cmpeq_epi8(bytes, gt), _mm_cmpeq_epi8(bytes, amp))));
+    }
+    // Non-ASCII bytes have their high bit set: movemask takes them as they are.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(noted) | _mm_movemask_epi8(bytes));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  const bool* noted = kNoted.noted[escape_html ? 1 : 0];
+  while (p < end && !noted[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 }  // namespace
+
+StringScan scan_string(const char* p, const char* end, bool escape_html) {
+  StringScan scan{nullptr, true, false};
+  const char* q = p + 1;
+  while (true) {
+    q = next_noted(q, end, escape_html);
+    if (q >= end) {  // not reached in valid text
+      scan.after = end;
+      scan.as_is = false;
+      return scan;
+    }
+    const auto c = static_cast<unsigned char>(*q);
+    if (c == '"') {
+      scan.after = q + 1;
+      return scan;
+    }
+    if (c == '\\') {
+      scan.escaped = true;
+      const char e = q + 1 < end ? q[1] : 'u';
+      if (e != '"' && e != '\\' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') scan.as_is = false;
+      q += 2;  // an escaped quote or backslash is passed over
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t n = utf8::sequence_length(std::string_view(q, static_cast<std::size_t>(end - q)));
+      // U+2028 and U+2029 are written escaped.
+      if (n == 0 || (n == 3 && c == 0xe2 && static_cast<unsigned char>(q[1]) == 0x80 &&
+                     (static_cast<unsigned char>(q[2]) & 0xfe) == 0xa8)) {
+        scan.as_is = false;
+        ++q;
+      } else {
+        q += n;
+      }
+      continue;
+    }
+    scan.as_is = false;  // <, > or & escaped, or a raw control character
+    ++q;
+  }
+}
 
 bool decode_string(const char*& p, const char* end, std::string& out) {
   out.clear();

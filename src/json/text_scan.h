@@ -13,6 +13,19 @@ namespace tarn::json {
 // JSON string. Invalid UTF-8 and unpaired surrogates become U+FFFD.
 bool decode_string(const char*& p, const char* end, std::string& out);
 
+// What reading a valid string in place finds out at once.
+struct StringScan {
+  const char* after;  // past the closing quote
+  bool as_is;         // the encoder writes its decoded text back byte for byte as it stands here
+  bool escaped;       // it holds an escape, so its decoded text is not the text here
+};
+
+// Scans the valid string whose opening quote is at `p`, within `end`.
+// Written as it stands are printable ASCII (but <, > and & when
+// `escape_html`), valid UTF-8 other than U+2028 and U+2029, and the
+// escapes the encoder itself writes (\" \\ \b \f \n \r \t).
+StringScan scan_string(const char* p, const char* end, bool escape_html);
+
 // The double a number token (already matched by the JSON number grammar)
 // reads as. False when it does not fit one (a magnitude past the largest
 // double); tiny magnitudes read as zero of their sign.

@@ -1,5 +1,11 @@
 #include "json/text_validator.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/text_scan.h"
 
 namespace tarn::json {
@@ -26,6 +32,32 @@ struct StringStops {
   }
 };
 constexpr StringStops kStringStops;
+
+// The first stop at or after `p`, or `end`. Most of a large answer is
+// string content: it is looked at sixteen bytes at a time.
+const char* string_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1f);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p < end && !kStringStops.stop[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// What may follow a backslash, but for the u of \\uXXXX.
+bool is_escaped_byte(char c) {
+  return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't';
+}
 
 bool is_hex_byte(char c) { return is_digit_byte(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -58,29 +90,18 @@ bool number_grammar(std::string_view t) {
 }  // namespace
 
 void TextValidator::feed(std::string_view piece) {
-  const char* p = piece.data();
+  const char* const begin = piece.data();
+  const char* p = begin;
   const char* end = p + piece.size();
+  // The switch takes up what the previous piece cut; run() does the rest.
   while (p < end && state_ != State::failed) {
     switch (state_) {
-      case State::string: {
-        while (p < end && !kStringStops.stop[static_cast<unsigned char>(*p)]) ++p;
-        if (p == end) break;
-        if (*p == '"') {
-          state_ = key_string_ ? State::colon : State::after_value;
-        } else if (*p == '\\') {
-          state_ = State::escape;
-        } else {
-          state_ = State::failed;
-        }
-        ++p;
-        break;
-      }
       case State::escape: {
         const char c = *p++;
         if (c == 'u') {
           hex_left_ = 4;
           state_ = State::unicode;
-        } else if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't') {
+        } else if (is_escaped_byte(c)) {
           state_ = State::string;
         } else {
           state_ = State::failed;
@@ -98,104 +119,179 @@ void TextValidator::feed(std::string_view piece) {
         const char* from = p;
         while (p < end && is_number_byte(*p)) ++p;
         number_.append(from, static_cast<std::size_t>(p - from));
-        if (p < end && !end_number()) state_ = State::failed;
+        if (p == end) break;  // it may go on in the next piece
+        state_ = number_ends(number_) ? State::after_value : State::failed;
         break;
       }
       case State::literal:
-        if (*p++ != literal_[0]) {
+        if (static_cast<std::size_t>(end - p) >= literal_.size()) {
+          const bool same = std::memcmp(p, literal_.data(), literal_.size()) == 0;
+          p += literal_.size();
+          state_ = same ? State::after_value : State::failed;
+        } else if (*p++ != literal_[0]) {
           state_ = State::failed;
         } else {
           literal_.remove_prefix(1);
-          if (literal_.empty()) state_ = State::after_value;
         }
         break;
-      default: p = structural(p, end);
+      default: p = run(p, end, begin);
     }
   }
+  fed_ += piece.size();
 }
 
-// Space and the one structural byte that may follow in the current state.
-const char* TextValidator::structural(const char* p, const char* end) {
-  while (p < end && is_blank_byte(*p)) ++p;
-  if (p == end) return p;
-  const char c = *p++;
-  bool fits = false;
+// The common path, from one token to the next without going back through
+// the state: structure, and strings, numbers and literals whole in this
+// piece. Stops at the end of the piece, leaving in state_ what is open
+// there, or at a failure.
+const char* TextValidator::run(const char* p, const char* end, const char* begin) {
+  bool key = key_string_;
+  char c = 0;
   switch (state_) {
-    case State::value: fits = begin_value(c); break;
-    case State::value_or_close: fits = c == ']' ? close(c) : begin_value(c); break;
-    case State::key_or_close:
-      if (c == '}') {
-        fits = close(c);
-        break;
-      }
-      [[fallthrough]];
-    case State::key:
-      fits = c == '"';
-      key_string_ = true;
-      state_ = State::string;
-      break;
-    case State::colon:
-      fits = c == ':';
-      state_ = State::value;
-      break;
-    case State::after_value:
-      if (open_.empty()) break;  // only space may follow the document
-      if (c == ',') {
-        fits = true;
-        state_ = open_.back() == '{' ? State::key : State::value;
-      } else {
-        fits = close(c);
-      }
-      break;
-    default: break;
+    case State::value: goto value;
+    case State::value_or_close: goto value_or_close;
+    case State::key_or_close: goto key_or_close;
+    case State::key: goto key;
+    case State::colon: goto colon;
+    case State::after_value: goto after_value;
+    case State::string: goto string;
+    default: goto failed;
   }
-  if (!fits) state_ = State::failed;
+value_or_close:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::value_or_close, key, p);
+  if (*p == ']') {
+    if (!close(']', fed_ + static_cast<std::size_t>(p - begin))) goto failed;
+    ++p;
+    goto after_value;
+  }
+value:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::value, key, p);
+  c = *p;
+  switch (c) {
+    case '"':
+      ++p;
+      key = false;
+      goto string;
+    case '{':
+    case '[':
+      if (open_.size() >= kDeepestNesting) goto failed;
+      open_.push_back(Open{fed_ + static_cast<std::size_t>(p - begin), c});
+      ++p;
+      if (c == '{') goto key_or_close;
+      goto value_or_close;
+    case 't': literal_ = "true"; goto literal;
+    case 'f': literal_ = "false"; goto literal;
+    case 'n': literal_ = "null"; goto literal;
+    default:
+      if (c != '-' && !is_digit_byte(c)) goto failed;
+      goto number;
+  }
+literal : {
+  const auto left = static_cast<std::size_t>(end - p);
+  if (left < literal_.size()) {
+    if (std::memcmp(p, literal_.data(), left) != 0) goto failed;
+    literal_.remove_prefix(left);
+    return pause(State::literal, key, end);
+  }
+  if (std::memcmp(p, literal_.data(), literal_.size()) != 0) goto failed;
+  p += literal_.size();
+  goto after_value;
+}
+number : {
+  const char* from = p;
+  while (p < end && is_number_byte(*p)) ++p;
+  if (p == end) {
+    number_.assign(from, static_cast<std::size_t>(p - from));
+    return pause(State::number, key, p);
+  }
+  if (!number_ends(std::string_view(from, static_cast<std::size_t>(p - from)))) goto failed;
+  goto after_value;
+}
+key_or_close:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::key_or_close, key, p);
+  if (*p == '}') {
+    if (!close('}', fed_ + static_cast<std::size_t>(p - begin))) goto failed;
+    ++p;
+    goto after_value;
+  }
+key:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::key, key, p);
+  if (*p != '"') goto failed;
+  ++p;
+  key = true;
+string:
+  p = string_stop(p, end);
+  if (p == end) return pause(State::string, key, p);
+  if (*p == '"') {
+    ++p;
+    if (key) goto colon;
+    goto after_value;
+  }
+  if (*p != '\\') goto failed;
+  // An escape whole in this piece is read here, a cut one by feed().
+  if (end - p >= 6 || (end - p >= 2 && p[1] != 'u')) {
+    if (p[1] == 'u') {
+      if (!is_hex_byte(p[2]) || !is_hex_byte(p[3]) || !is_hex_byte(p[4]) || !is_hex_byte(p[5])) goto failed;
+      p += 6;
+      goto string;
+    }
+    if (!is_escaped_byte(p[1])) goto failed;
+    p += 2;
+    goto string;
+  }
+  return pause(State::escape, key, p + 1);
+colon:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::colon, key, p);
+  if (*p != ':') goto failed;
+  ++p;
+  goto value;
+after_value:
+  while (p < end && is_blank_byte(*p)) ++p;
+  if (p == end) return pause(State::after_value, key, p);
+  if (open_.empty()) goto failed;  // only space may follow the document
+  c = *p;
+  if (c == ',') {
+    ++p;
+    if (open_.back().bracket == '{') goto key;
+    goto value;
+  }
+  if (!close(c, fed_ + static_cast<std::size_t>(p - begin))) goto failed;
+  ++p;
+  goto after_value;
+failed:
+  state_ = State::failed;
+  return end;
+}
+
+const char* TextValidator::pause(State state, bool key, const char* p) {
+  state_ = state;
+  key_string_ = key;
   return p;
 }
 
-bool TextValidator::begin_value(char c) {
-  switch (c) {
-    case '"':
-      key_string_ = false;
-      state_ = State::string;
-      return true;
-    case '{':
-    case '[':
-      if (open_.size() >= kDeepestNesting) return false;
-      open_.push_back(c);
-      state_ = c == '{' ? State::key_or_close : State::value_or_close;
-      return true;
-    case 't': literal_ = "rue"; break;
-    case 'f': literal_ = "alse"; break;
-    case 'n': literal_ = "ull"; break;
-    default:
-      if (c != '-' && !is_digit_byte(c)) return false;
-      number_.assign(1, c);
-      state_ = State::number;
-      return true;
-  }
-  state_ = State::literal;
-  return true;
-}
-
-bool TextValidator::close(char c) {
-  if (open_.empty() || open_.back() != (c == '}' ? '{' : '[')) return false;
+bool TextValidator::close(char c, std::size_t at) {
+  if ((c != '}' && c != ']') || open_.empty() || open_.back().bracket != (c == '}' ? '{' : '[')) return false;
+  if (at - open_.back().at >= noted_from_) ends_.add(open_.back().at, at);
   open_.pop_back();
   state_ = State::after_value;
   return true;
 }
 
-bool TextValidator::end_number() {
-  state_ = State::after_value;
-  if (!number_grammar(number_)) return false;
+bool TextValidator::number_ends(std::string_view token) {
+  if (!number_grammar(token)) return false;
   // Without an exponent, fewer than 300 digits always fit a double.
-  if (number_.size() < 300 && number_.find_first_of("eE") == std::string::npos) return true;
+  if (token.size() < 300 && token.find_first_of("eE") == std::string_view::npos) return true;
   double ignored = 0;
-  return number_value(number_, ignored);
+  return number_value(token, ignored);
 }
 
 bool TextValidator::finish() {
-  if (state_ == State::number && !end_number()) state_ = State::failed;
+  if (state_ == State::number) state_ = number_ends(number_) ? State::after_value : State::failed;
   return state_ == State::after_value && open_.empty();
 }
 

@@ -11,10 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "json/container_ends.h"
+
 namespace tarn::json {
 
 class TextValidator {
  public:
+  // Notes where each list or object of `noted_from` bytes or more closes.
+  explicit TextValidator(std::size_t noted_from = kNotedFrom) : noted_from_(noted_from) {}
+
   // Reads the next piece of the text; a piece may end anywhere, even
   // inside a token.
   void feed(std::string_view piece);
@@ -22,6 +27,11 @@ class TextValidator {
   bool finish();
   // False once the text can no longer be valid.
   bool ok() const { return state_ != State::failed; }
+  // Where the large containers close, in offsets from the first byte fed.
+  ContainerEnds& ends() { return ends_; }
+
+  // Smaller containers cost less to scan than to look up.
+  static constexpr std::size_t kNotedFrom = 4096;
 
  private:
   enum class State : std::uint8_t {
@@ -39,17 +49,25 @@ class TextValidator {
     failed,
   };
 
-  const char* structural(const char* p, const char* end);
-  bool begin_value(char c);
-  bool close(char c);
-  bool end_number();
+  struct Open {
+    std::size_t at;  // offset of the bracket
+    char bracket;    // '{' or '['
+  };
+
+  const char* run(const char* p, const char* end, const char* begin);
+  const char* pause(State state, bool key, const char* p);
+  bool close(char c, std::size_t at);
+  bool number_ends(std::string_view token);
 
   State state_ = State::value;
   bool key_string_ = false;     // the open string is a member's key
   int hex_left_ = 0;            // digits still due in \uXXXX
-  std::string_view literal_;    // what is left of true, false or null
-  std::string number_;          // the number read so far
-  std::vector<char> open_;      // '{' or '[' of every open container
+  std::string_view literal_;    // what is left of true, false or null (cut by a piece's end)
+  std::string number_;          // a number cut between pieces, so far
+  std::vector<Open> open_;      // every open container
+  std::size_t fed_ = 0;         // bytes fed before the current piece
+  std::size_t noted_from_;
+  ContainerEnds ends_;
 };
 
 // True when `text` is one valid JSON document.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/parse.h"
+#include "json/raw_text.h"
 
 namespace tarn::json {
 namespace {
@@ -21,6 +22,11 @@ TEST(TextValidator, AcceptsWhatTheDecoderAcceptsInAnyPieces) {
       "0", "-0", "01", "-", "1.", "1.5", ".5", "1e5", "1E+5", "1e", "1e-400", "1e400", "-1e400",
       "12345678901234567890", std::string(400, '9'), "1.5e3.2", "--1", "+1", "[1]x", "[] []",
       "{\"k\":[{\"k\":\"v\"}],\"l\":null}", deep_ok, too_deep, "[\"a\\\\\"]", "[\"a\\\"]",
+      // Long strings are scanned in blocks: a stop at each place in a block.
+      "\"sixteen bytes ok\"", "\"seventeen bytes ok\"", "\"a longer text, quote after it\\\"x\"",
+      "\"control in the second block:\x1f\"", "\"delete\x7f and high \xc3\xa9 bytes pass through\"",
+      "\"unterminated and longer than one block", "[12345678901234567,-0.5e-7,tru]", "[1.0e+2,nulll]",
+      "[1x", "[\"a\"x", "{\"a\":1x", "[true}", "{\"a\":[1}]", " \"\\u00e9\" ",
   };
   for (const std::string& text : texts) {
     const bool expected = parse(text).ok();
@@ -32,6 +38,35 @@ TEST(TextValidator, AcceptsWhatTheDecoderAcceptsInAnyPieces) {
       EXPECT_EQ(pieces.finish(), expected) << text << " cut at " << cut;
     }
   }
+}
+
+// Where each container closes, as skipping it finds, wherever the pieces
+// are cut; what is smaller than asked for is not noted.
+TEST(TextValidator, NotesWhereLargeContainersClose) {
+  const std::string text = R"( {"a":[1,{"b":"}]"}],"c":{},"d":[[],"\"]"]} )";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    TextValidator validator(0);
+    validator.feed(text.substr(0, cut));
+    validator.feed(text.substr(cut));
+    ASSERT_TRUE(validator.finish());
+    ContainerEnds& ends = validator.ends();
+    ends.attach(text);
+    for (const char* p = text.data(); p < text.data() + text.size(); ++p) {
+      if (*p != '{' && *p != '[') continue;
+      const char* close = ends.close_of(p);
+      if (close == nullptr) continue;  // a bracket inside a string
+      EXPECT_EQ(close + 1, skip_value(p, text.data() + text.size())) << "at " << p - text.data() << " cut " << cut;
+    }
+    EXPECT_EQ(ends.close_of(text.data() + 1), text.data() + text.size() - 2);
+  }
+  TextValidator large_only(10);
+  const std::string nested = R"({"small":[1],"large":[1,2,3,4,5,6]})";
+  large_only.feed(nested);
+  ASSERT_TRUE(large_only.finish());
+  large_only.ends().attach(nested);
+  EXPECT_EQ(large_only.ends().close_of(nested.data() + nested.find('[')), nullptr);
+  EXPECT_NE(large_only.ends().close_of(nested.data() + nested.rfind('[')), nullptr);
+  EXPECT_NE(large_only.ends().close_of(nested.data()), nullptr);
 }
 
 TEST(TextValidator, OneByteAtATime) {

@@ -88,7 +88,7 @@ bool shaped_in_place(const Writer& out, const runner::Invocation& inv) {
 }
 
 Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::Invocation& inv,
-                     const client::ExecuteResponse& response, Writer& out) {
+                     client::ExecuteResponse& response, Writer& out) {
   const bool valid = response.json_valid ? *response.json_valid : json::valid_text(response.body);
   if (!valid) {
     // The text is kept whole: an answer that is not JSON is saved as it came.
@@ -96,7 +96,8 @@ Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::
     return command_error("output_required",
                          "This operation returns a file or stream; pass --output <path> to save it.");
   }
-  json::RawValue data(response.body);
+  response.ends.attach(response.body);
+  json::RawValue data(response.body, &response.ends);
   if (!inv.fields.empty()) {
     auto selected = cli::select_raw(data, inv.fields);
     if (!selected) return selected.error();

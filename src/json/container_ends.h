@@ -1,0 +1,35 @@
+// Where the large lists and objects of a text close, noted while the text
+// was checked (text_validator.h), so that reading it in place (raw_text.h)
+// steps over a large container at once instead of scanning its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tarn::json {
+
+class ContainerEnds {
+ public:
+  // Notes that the container opening at offset `open` closes at offset
+  // `close` (its last byte). Past a bounded number of notes the rest are
+  // dropped: they only save time.
+  void add(std::size_t open, std::size_t close);
+  // Makes the notes readable in `text`, the text they were taken from.
+  void attach(std::string_view text);
+  // The closing bracket of the container whose opening one is at `p`, or
+  // null when none was noted.
+  const char* close_of(const char* p) const;
+
+ private:
+  struct Span {
+    std::uint64_t open;
+    std::uint64_t close;
+  };
+  std::vector<Span> spans_;  // by open, once attached
+  const char* base_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace tarn::json
