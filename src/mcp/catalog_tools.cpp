@@ -93,8 +93,8 @@ Tool search_tool() {
   tool.name = "catalog_search";
   tool.title = "Search operations";
   tool.description =
-      "Find service operations beyond the dedicated tools: by words (all must appear in the id, path or "
-      "description), effect (read, write, external) or id prefix (e.g. publishing). Then catalog_describe one.";
+      "Find service operations beyond the dedicated tools by words (all must appear in the id, path or "
+      "description), effect or id prefix (e.g. publishing); then catalog_describe one.";
   tool.toolset = "catalog";
   tool.input_schema = json::Object::record({
       {"type", "object"},
@@ -110,6 +110,7 @@ Tool search_tool() {
        }},
       {"additionalProperties", false},
   });
+  tool.output_schema = result_schema({{"operations", "array"}, {"total", "integer"}});
   tool.annotations = read_annotations(tool.title);
   tool.call = [](ToolEnv&, const json::Object& arguments) -> json::Value {
     std::vector<std::string> words;
@@ -157,8 +158,8 @@ Tool describe_tool(const ServerOptions& options) {
   tool.name = "catalog_describe";
   tool.title = "Describe operation";
   tool.description =
-      "The full record of one operation: method, path, query parameters, input JSON Schema, effect, idempotency "
-      "support, its tool annotations and whether this server would run it.";
+      "One operation's full record: method, path, query parameters, input JSON Schema, effect, idempotency, "
+      "annotations, and whether this server would run it.";
   tool.toolset = "catalog";
   tool.input_schema = json::Object::record({
       {"type", "object"},
@@ -167,6 +168,7 @@ Tool describe_tool(const ServerOptions& options) {
       {"required", json::Array{"operation"}},
       {"additionalProperties", false},
   });
+  tool.output_schema = result_schema({{"operation", "object"}, {"callable", "boolean"}});
   tool.annotations = read_annotations(tool.title);
   tool.call = [options](ToolEnv&, const json::Object& arguments) -> json::Value {
     std::string text = string_argument(arguments, "operation");
@@ -186,9 +188,9 @@ Tool call_tool(const ServerOptions& options) {
   tool.name = "catalog_call";
   tool.title = "Call operation";
   tool.description =
-      "Run one catalog operation by id with its input: path values, query values and body fields (see "
-      "catalog_describe). dry_run shows the request without sending it. Writes need the server's --allow-writes, "
-      "external effects also --allow-external, and writes that support idempotency an idempotency_key.";
+      "Run one catalog operation by id with its path, query and body values (see catalog_describe); dry_run "
+      "shows the request without sending it. Writes need the server's --allow-writes (external effects also "
+      "--allow-external) and, where supported, an idempotency_key.";
   tool.toolset = "catalog";
   tool.input_schema = json::Object::record({
       {"type", "object"},
@@ -212,6 +214,9 @@ Tool call_tool(const ServerOptions& options) {
       {"required", json::Array{"operation"}},
       {"additionalProperties", false},
   });
+  // The service's answer in its envelope, a dry run's request, or a write's
+  // receipt: an object whose shape the operation decides.
+  tool.output_schema = result_schema({});
   // The one tool can run any operation this server allows.
   const std::string widest = options.allow_external ? "external" : options.allow_writes ? "write" : "read";
   json::Object annotations = effect_annotations(widest, false).as_object();

@@ -26,8 +26,14 @@ std::string without_final_newline(std::string text) {
 // outline of a large document.
 json::Value document_result(const json::Value& document) {
   json::Object result = json::Object::record({{"content", text_content(result_text(document))}});
-  // Structured content must be an object; other documents stay text only.
-  if (document.is_object()) result.set("structuredContent", document);
+  // Structured content must be an object, and every tool declares an output
+  // schema, so a list or a scalar (a service answer can be either) is given
+  // as the object's "value"; the text stays the document itself.
+  if (document.is_object()) {
+    result.set("structuredContent", document);
+  } else {
+    result.set("structuredContent", json::Object{{"value", document}});
+  }
   result.set("isError", false);
   return result;
 }

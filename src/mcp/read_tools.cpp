@@ -33,14 +33,6 @@ json::Value read_annotations(const std::string& title) {
 
 namespace {
 
-// Output schemas name the keys of a tool's structured result and require
-// none: a failed call's structured content is its error envelope instead.
-json::Value result_schema(std::initializer_list<std::pair<const char*, const char*>> keys) {
-  json::Object properties;
-  for (const auto& [key, type] : keys) properties.set(key, json::Object{{"type", type}});
-  return json::Object::record({{"type", "object"}, {"properties", std::move(properties)}});
-}
-
 // A document the service writes: its shape is the service's to change.
 json::Value service_document_schema(const char* description) {
   return json::Object::record({{"type", "object"}, {"description", description}});

@@ -495,6 +495,27 @@ TEST(McpServer, ResultsAreCompactAndBounded) {
   EXPECT_LT(h.out.text().size(), 4096u);
 }
 
+// Every tool declares an output schema, so every successful result has
+// structured content, which must be an object: a service answer that is a
+// list or a scalar is given as its "value", and the text is the answer.
+TEST(McpServer, AnAnswerThatIsNoObjectIsStructuredAsItsValue) {
+  const struct {
+    std::string answer;
+    std::string structured;
+  } cases[] = {
+      {"[1,2]\n", R"({"value":[1,2]})"},
+      {"\"done\"\n", R"({"value":"done"})"},
+      {"{\"a\":1}\n", R"({"a":1})"},
+  };
+  for (const auto& c : cases) {
+    json::Value result = output_result(cli::CommandOutput::of_json_text(c.answer));
+    EXPECT_EQ(json::encode(*result.find("structuredContent")), c.structured) << c.answer;
+    EXPECT_EQ(result.find("content")->as_array()[0].find("text")->as_string(),
+              c.answer.substr(0, c.answer.size() - 1));
+    EXPECT_FALSE(result.find("isError")->as_bool());
+  }
+}
+
 }  // namespace
 }  // namespace tarn::mcp
 

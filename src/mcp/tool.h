@@ -2,9 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/value.h"
@@ -47,6 +49,10 @@ struct Tool {
 // object properties of type string, integer, boolean, object or array of
 // texts, "enum", "minimum"/"maximum", "required", no other properties.
 std::optional<std::string> check_arguments(const json::Value& schema, const json::Object& arguments);
+
+// An output schema: the keys of a tool's structured result and their types,
+// none required (a failed call's structured content is its error envelope).
+json::Value result_schema(std::initializer_list<std::pair<const char*, const char*>> keys);
 
 // Argument values as command-line text.
 std::string argument_text(const json::Value& value);

@@ -80,7 +80,7 @@ test('handshake, instructions and the default tool listing', async () => {
   assert.deepEqual(chart.required, ['id']);
   assert.deepEqual(chart.properties.setting, { type: 'array', description: 'Chart setting name=value (repeatable)', items: { type: 'string' } });
   assert.equal(chart.properties.output, undefined, 'no tool writes a file');
-  for (const tool of tools.filter((t) => !t.name.startsWith('catalog_'))) {
+  for (const tool of tools) {
     assert.equal(tool.outputSchema?.type, 'object', `${tool.name} has an output schema`);
   }
   await client.close();
