@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "json/parse.h"
 #include "mcp/chart_view.h"
 #include "mcp/server.h"
+#include "testing/locked_writer.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -29,27 +28,9 @@ TEST(McpApps, AClientRendersViewsOnlyWhenItListsTheHtmlProfile) {
   for (const Case& c : cases) EXPECT_EQ(renders_views(*json::parse(c.capabilities)), c.renders) << c.capabilities;
 }
 
-// What the server wrote, read by the test while a worker may still write.
-class ServerOutput final : public Writer {
- public:
-  Error write(std::string_view bytes) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_.append(bytes);
-    return {};
-  }
-  std::string text() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
-};
-
 // A server whose tools are never called: listings, resources and the handshake.
 struct ViewServer {
-  ServerOutput out;
+  testing::LockedWriter out;
   Server server{ServerOptions{}, [](const std::vector<std::string>&, const AppWork&) { return CliOutcome{}; }, out,
                 "test", Context::background()};
 

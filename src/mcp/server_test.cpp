@@ -11,6 +11,7 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
+#include "testing/locked_writer.h"
 #include "util/files.h"
 #include "util/quote.h"
 #include "util/strings.h"
@@ -22,24 +23,6 @@ constexpr const char* kInitialize =
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
 constexpr const char* kStatelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
-
-// Output read by the test while the server's workers write it.
-class LockedWriter final : public Writer {
- public:
-  Error write(std::string_view bytes) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_.append(bytes);
-    return {};
-  }
-  std::string text() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
-};
 
 // A server whose calls run against a test App (a scripted service, the
 // project "my-game" selected).
@@ -96,7 +79,7 @@ struct Harness {
   std::vector<std::vector<std::string>> labels;  // of the calls
   std::size_t requests_sent = 0;                 // by the calls
   bool writes_reach_service = false;
-  LockedWriter out;
+  testing::LockedWriter out;
   Server server;
 };
 
