@@ -40,6 +40,15 @@ void curl_easy_reset(CURL* handle) {
   real(handle);
 }
 
+// curl.h declares these with an enum as the last named parameter, which
+// Clang warns may be promoted before "..."; these enums are the size of an
+// int and are passed as one, so va_start finds the arguments after them as
+// the library's own definitions do.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's type is encoded in its number, which says how to take the
 // one argument that follows.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
@@ -68,6 +77,10 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   va_end(args);
   return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 const char* curl_easy_strerror(CURLcode code) {
   TARN_FORWARD(curl_easy_strerror);

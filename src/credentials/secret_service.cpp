@@ -46,7 +46,9 @@ using SlotPtr = std::unique_ptr<sd_bus_slot, SlotUnref>;
 
 // Owns an sd_bus_error for the length of one call.
 struct BusError {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  // SD_BUS_ERROR_NULL spelt without its C compound literal: no name, no
+  // message, nothing to free.
+  sd_bus_error error{nullptr, nullptr, 0};
   BusError() = default;
   BusError(const BusError&) = delete;
   BusError& operator=(const BusError&) = delete;
