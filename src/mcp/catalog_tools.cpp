@@ -268,8 +268,9 @@ Tool call_tool(const ServerOptions& options) {
     }
     return result;
   };
-  // Lists are cut to rows unless "all" gathers pages, which bytes bound.
-  return with_result_limits(std::move(tool), ResultLimits{{{"data", "data.*"}, 50, 1000}, false, "all"});
+  // Lists are cut to rows unless "all" gathers pages, which bytes bound; an
+  // answer that still weighs too much has its deeper lists cut too.
+  return with_result_limits(std::move(tool), ResultLimits{{{"data", "data.*"}, 50, 1000, "data"}, false, "all"});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mcp/result_limits.h"
 
+#include <algorithm>
+
 #include "mcp/field_selection.h"
 #include "mcp/result_text.h"
 
@@ -71,6 +73,14 @@ Tool with_result_limits(Tool tool, ResultLimits limits) {
     if (!uncapped) {
       const long long rows =
           max_rows != nullptr ? static_cast<long long>(max_rows->as_number()) : limits.cap.default_rows;
+      if (max_rows == nullptr && !limits.cap.deeper_below.empty() &&
+          size_after_cut(*structured, lists, rows) > kUnaskedResultBytes) {
+        for (FoundList& deeper : lists_below(*structured, limits.cap.deeper_below)) {
+          const bool known = std::any_of(lists.begin(), lists.end(),
+                                         [&](const FoundList& list) { return list.second == deeper.second; });
+          if (!known) lists.push_back(std::move(deeper));
+        }
+      }
       marker = cut_rows(lists, rows, limits.cap.max_rows);
     }
     if (!fields.empty()) {

@@ -82,6 +82,37 @@ TEST(ResultLimits, FailuresAndUncappedCallsPassThrough) {
   EXPECT_EQ(f.call(t, "{}"), f.answer) << "an error's structured content is the error";
 }
 
+// A service answer of a shape the tool does not know: its lists nested
+// deeper than the capped paths are cut only when the result would still
+// pass 64 KB, and not when the call asked for rows itself.
+TEST(ResultLimits, AnAnswerStillTooLargeHasItsDeeperListsCut) {
+  Fixture f;
+  Tool t = with_result_limits(f.tool(), ResultLimits{{{"data", "data.*"}, 2, 1000, "data"}, false, "all"});
+  const auto answer = [](std::size_t rows) {
+    json::Array long_rows;
+    for (std::size_t i = 0; i < rows; ++i) long_rows.push_back(json::Value(std::string(100, 'x')));
+    return json::encode(json::Object{
+        {"data", json::Object{{"report", json::Object{{"rows", std::move(long_rows)}, {"tags", json::Array{1, 2, 3}}}}}}});
+  };
+
+  f.answer = document_result(answer(10).c_str());
+  json::Value small = f.call(t, "{}");
+  EXPECT_EQ(small.find("structuredContent")->find("truncated"), nullptr) << "a small answer stays whole";
+
+  f.answer = document_result(answer(1000).c_str());
+  json::Value cut = f.call(t, "{}");
+  const json::Value& structured = *cut.find("structuredContent");
+  const json::Value& report = *structured.find("data")->find("report");
+  EXPECT_EQ(report.find("rows")->as_array().size(), 2u);
+  EXPECT_EQ(report.find("tags")->as_array().size(), 2u);
+  EXPECT_EQ(json::encode(*structured.find("truncated")->find("lists")), R"(["data.report.rows","data.report.tags"])");
+  EXPECT_EQ(structured.find("truncated")->find("total")->as_number(), 1000);
+  EXPECT_LT(text_of(cut).size(), kUnaskedResultBytes);
+
+  json::Value asked = f.call(t, R"({"max_rows":1000})");
+  EXPECT_EQ(asked.find("structuredContent")->find("data")->find("report")->find("rows")->as_array().size(), 1000u);
+}
+
 TEST(ResultLimits, AnUnknownFieldIsAToolError) {
   Fixture f;
   Tool t = with_result_limits(f.tool(), ResultLimits{});

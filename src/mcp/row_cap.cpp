@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/encode.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -27,7 +28,38 @@ void find_at(json::Value& value, const std::vector<std::string>& segments, std::
   }
 }
 
+void lists_at(json::Value& value, const std::string& path, std::vector<FoundList>& found) {
+  if (value.is_array()) {
+    found.emplace_back(path, &value.as_array());
+    return;
+  }
+  if (!value.is_object()) return;
+  for (json::Member& member : value.as_object()) {
+    lists_at(member.value, path.empty() ? std::string(member.key()) : path + "." + std::string(member.key()), found);
+  }
+}
+
 }  // namespace
+
+std::vector<FoundList> lists_below(json::Value& document, std::string_view path) {
+  std::vector<FoundList> found;
+  json::Value* at = &document;
+  for (const std::string& segment : split(path, ".")) {
+    at = at->is_object() ? at->find(segment) : nullptr;
+    if (at == nullptr) return found;
+  }
+  lists_at(*at, std::string(path), found);
+  return found;
+}
+
+std::size_t size_after_cut(const json::Value& document, const std::vector<FoundList>& lists, long long rows) {
+  std::size_t size = json::encode(document).size();
+  const auto cap = static_cast<std::size_t>(std::max(rows, 0LL));
+  for (const auto& [path, list] : lists) {
+    for (std::size_t i = cap; i < list->size(); ++i) size -= json::encode((*list)[i]).size() + 1;  // and its comma
+  }
+  return size;
+}
 
 std::vector<FoundList> find_lists(json::Value& document, const std::vector<std::string_view>& paths) {
   std::vector<FoundList> found;
