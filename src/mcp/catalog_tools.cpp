@@ -44,7 +44,7 @@ std::string confirmation_message(const catalog::Operation& operation, const CliO
 }
 
 json::Value structured(json::Value document) {
-  return tool_result(CliOutcome{true, json::encode(document), {}, {}});
+  return output_result(cli::CommandOutput::of_document(std::move(document)));
 }
 
 // The marker of a gathering of pages that stopped at its byte cap, from the

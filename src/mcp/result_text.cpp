@@ -1,6 +1,7 @@
 #include "mcp/result_text.h"
 
 #include "json/encode.h"
+#include "view/number_text.h"
 
 namespace tarn::mcp {
 
@@ -10,12 +11,6 @@ namespace {
 constexpr std::size_t kQuotedText = 60;
 // An outline stops naming keys at about this length.
 constexpr std::size_t kOutlineBytes = 2048;
-
-std::string with_thousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
 
 // `value` under `key`, one level deep: a list by its length, a short text
 // quoted, an object by its keys.
@@ -47,7 +42,7 @@ void outline(std::string& out, std::string_view key, const json::Value& value, i
 std::string result_text(const json::Value& document) {
   std::string text = json::encode(document);
   if (text.size() <= kFullTextBytes || !document.is_object()) return text;
-  std::string summary = "The result is " + with_thousands(text.size()) +
+  std::string summary = "The result is " + view::number_text(static_cast<double>(text.size())) +
                         " bytes of JSON, sent as structured content only (not repeated here): ";
   bool first = true;
   for (const json::Member& m : document.as_object()) {

@@ -24,6 +24,13 @@ constexpr const char* kInitialize =
 constexpr const char* kStatelessMeta =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
 
+// A server started with --allow-writes.
+ServerOptions writes_allowed() {
+  ServerOptions options;
+  options.allow_writes = true;
+  return options;
+}
+
 // A server whose calls run against a test App (a scripted service, the
 // project "my-game" selected).
 struct Harness {
@@ -328,8 +335,7 @@ TEST(McpServer, CatalogCallsPassTheGuardsAndRunTheRunnerDirectly) {
             "--allow-writes");
   EXPECT_TRUE(read_only.labels.empty());
 
-  ServerOptions writes;
-  writes.allow_writes = true;
+  const ServerOptions writes = writes_allowed();
   Harness h(writes);
   h.server.handle_line(kInitialize);
   h.server.handle_line(call_line(2, "catalog_call", R"({"operation":")" + write->id + R"("})"));
@@ -539,8 +545,7 @@ const catalog::Operation* plain_write() {
 TEST(McpConfirmation, AWriteWaitsForThePersonWhenTheClientCanAsk) {
   const catalog::Operation* write = plain_write();
   ASSERT_NE(write, nullptr);
-  ServerOptions writes;
-  writes.allow_writes = true;
+  const ServerOptions writes = writes_allowed();
   struct AnswerCase {
     std::string response;  // the client's answer to elicitation/create
     bool performed;
@@ -582,8 +587,7 @@ TEST(McpConfirmation, AWriteWaitsForThePersonWhenTheClientCanAsk) {
 TEST(McpConfirmation, FlagsAloneDecideForAClientThatCannotAskAndForDryRuns) {
   const catalog::Operation* write = plain_write();
   ASSERT_NE(write, nullptr);
-  ServerOptions writes;
-  writes.allow_writes = true;
+  const ServerOptions writes = writes_allowed();
   Harness h(writes);
   h.writes_reach_service = true;
   h.server.handle_line(kInitialize);
@@ -603,8 +607,7 @@ TEST(McpConfirmation, FlagsAloneDecideForAClientThatCannotAskAndForDryRuns) {
 TEST(McpConfirmation, ACallWaitingForThePersonEndsWhenTheClientGoesAway) {
   const catalog::Operation* write = plain_write();
   ASSERT_NE(write, nullptr);
-  ServerOptions writes;
-  writes.allow_writes = true;
+  const ServerOptions writes = writes_allowed();
   Harness h(writes);
   h.server.handle_line(kInitializeAsking);
   h.server.handle_line(call_line(1, "catalog_call", write_arguments(*write)));
@@ -617,8 +620,7 @@ TEST(McpConfirmation, ACallWaitingForThePersonEndsWhenTheClientGoesAway) {
 TEST(McpConfirmation, TheStatelessRevisionAsksInARoundTripWithASingleUseState) {
   const catalog::Operation* write = plain_write();
   ASSERT_NE(write, nullptr);
-  ServerOptions writes;
-  writes.allow_writes = true;
+  const ServerOptions writes = writes_allowed();
   Harness h(writes);
   h.writes_reach_service = true;
   const std::string arguments = write_arguments(*write);
