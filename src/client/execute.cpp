@@ -8,6 +8,7 @@
 #include "client/stream_output.h"
 #include "json/encode.h"
 #include "json/text_validator.h"
+#include "json/validator_thread.h"
 #include "util/huge_pages.h"
 #include "util/strings.h"
 #include "util/try.h"
@@ -50,12 +51,19 @@ class ExecuteSink final : public ResponseSink {
     }
     std::size_t room = kExecuteBodyLimit + 1 - body_.size();
     if (chunk.size() >= room) {
+      checker_.finish();  // the body may move
       body_.append(chunk.substr(0, room));
       return false;  // over the limit: nothing more is read
     }
+    // More than was announced moves the body: the rest is checked here.
+    if (checker_.running() && body_.size() + chunk.size() > body_.capacity()) checker_.finish();
     body_.append(chunk);
-    // Checked while the piece is fresh in the cache, not in a second pass.
-    validator_.feed(chunk);
+    if (checker_.running()) {
+      checker_.arrived(body_.size());
+    } else {
+      // Checked while the piece is fresh in the cache, not in a second pass.
+      validator_.feed(chunk);
+    }
     return true;
   }
 
@@ -63,8 +71,14 @@ class ExecuteSink final : public ResponseSink {
   const Error& error() const { return error_; }
   bool too_large() const { return body_.size() > kExecuteBodyLimit; }
   std::string& body() { return body_; }
-  bool body_is_json() { return validator_.finish(); }
-  json::ContainerEnds& ends() { return validator_.ends(); }
+  bool body_is_json() {
+    checker_.finish();
+    return validator_.finish();
+  }
+  json::ContainerEnds& ends() {
+    checker_.finish();
+    return validator_.ends();
+  }
   OutputFile& file() { return *file_; }
   // Removes a partly written file.
   void discard() {
@@ -79,16 +93,23 @@ class ExecuteSink final : public ResponseSink {
     auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), announced);
     if (ec != std::errc() || end != length.data() + length.size()) return;
     body_.reserve(std::min(announced, kExecuteBodyLimit + 1));
-    if (body_.capacity() >= kHugePagesFrom) prefer_huge_pages(body_.data(), body_.capacity());
+    if (body_.capacity() < kLargeFrom) return;
+    prefer_huge_pages(body_.data(), body_.capacity());
+    // Checking takes about as long as the bytes take to arrive; on a
+    // second thread it keeps up with them instead of adding to the wait.
+    if (body_.empty()) checker_.start(body_.data(), 0);
   }
 
-  // Below this a body's page faults cost little.
-  static constexpr std::size_t kHugePagesFrom = 8 << 20;
+  // Below this a body's page faults and its check on the receiving thread
+  // cost little.
+  static constexpr std::size_t kLargeFrom = 8 << 20;
 
   const std::string& output_path_;
   std::unique_ptr<OutputFile> file_;
   std::string body_;
   json::TextValidator validator_;
+  // Declared after what it reads, so that it stops before they go.
+  json::ValidatorThread checker_{validator_};
   Error error_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "json/text_scan.h"
+#include "util/pieces_in_order.h"
 
 namespace tarn::json {
 
@@ -28,11 +29,32 @@ RawEncoder::RawEncoder(std::string& out, EncodeOptions options, Writer* writer)
 void RawEncoder::value(const RawValue& root, int base_depth) {
   end_ = root.text().data() + root.text().size();
   ends_ = root.ends();
+  write_value(root.text().data(), base_depth);
+}
+
+const char* RawEncoder::elements(const char* first, const char* stop, const char* end, const ContainerEnds* ends,
+                                 int depth, bool leading) {
+  end_ = end;
+  ends_ = ends;
+  const char* p = first;
+  for (bool first_element = leading;; first_element = false) {
+    separator(first_element, depth);
+    write_value(p, depth);
+    const char* next = skip_space(after_, end_);
+    if (*next != ',') return next;  // the close
+    next = skip_space(next + 1, end_);
+    if (next == stop) return stop;
+    p = next;
+  }
+}
+
+// The value at `p`, which ends before end_.
+void RawEncoder::write_value(const char* at, int base_depth) {
   // The stack is the encoder's, so that writing many small values (the
   // lines of NDJSON, the cells of CSV) allocates it once.
   std::vector<Open>& open = open_;
   open.clear();
-  const char* pending = root.text().data();
+  const char* pending = at;
   while (pending != nullptr) {
     const char* p = pending;
     const char* known_end = pending_end_;
@@ -64,6 +86,9 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
         if (*first == ']') {
           out_ += "[]";
           after_ = first + 1;
+        } else if (std::vector<const char*> starts;
+                   writer_ != nullptr && ends_ != nullptr && !(starts = ends_->element_starts(p)).empty()) {
+          after_ = list_in_pieces(p, first, starts, base_depth + static_cast<int>(open.size())) + 1;
         } else {
           out_ += '[';
           open.push_back(Open{false, 0, 0, 0, 0, first});
@@ -134,6 +159,33 @@ void RawEncoder::value(const RawValue& root, int base_depth) {
       open.pop_back();
     }
   }
+}
+
+// Writes the list opening at `open`, `depth` levels deep, in pieces that
+// begin at its first element and at each noted start; returns its close.
+const char* RawEncoder::list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts,
+                                       int depth) {
+  out_ += '[';
+  if (!error_) error_ = writer_->write(out_);
+  out_.clear();
+  std::vector<const char*> bounds{first};
+  for (const char* start : starts) bounds.push_back(skip_space(start, end_));
+  const char* close = nullptr;  // found by the last piece
+  Error error = make_and_write_in_order(
+      bounds.size(),
+      [&](std::size_t i, std::string& piece) {
+        RawEncoder encoder(piece, options_);
+        const char* stop = i + 1 < bounds.size() ? bounds[i + 1] : nullptr;
+        const char* reached = encoder.elements(bounds[i], stop, end_, ends_, depth + 1, i == 0);
+        if (stop == nullptr) close = reached;
+      },
+      [&](std::string_view piece) { return error_ ? Error() : writer_->write(piece); });
+  if (!error_) error_ = error;
+  // A failed write stops the pieces before the last.
+  if (close == nullptr) close = skip_value(open, end_, ends_) - 1;
+  if (options_.indent) newline(depth);
+  out_ += ']';
+  return close;
 }
 
 // Gathers the members of the object at `p` sorted by key, the last of

@@ -27,7 +27,16 @@ class RawEncoder {
 
   // Writes `value` as if it stood `depth` levels deep in an indented
   // document (the layout of its inner lines; the first line is not indented).
+  // With a writer, a long list whose element starts were noted is written
+  // in pieces on two threads (util/pieces_in_order.h), the same bytes.
   void value(const RawValue& value, int depth = 0);
+  // Writes the elements of a list `depth` levels deep, each after its
+  // separator (the first one's as the list's first element when `leading`),
+  // from the one at `first` up to the one at `stop`, or to the list's
+  // close when `stop` is null; returns where it stopped, at `stop` or at
+  // the close. `end` and `ends` are those of the whole text.
+  const char* elements(const char* first, const char* stop, const char* end, const ContainerEnds* ends, int depth,
+                       bool leading);
   // Hands what is left to the writer; the first failed write's error.
   Error finish();
   // Hands `out` to the writer when it holds a chunk or more.
@@ -61,6 +70,8 @@ class RawEncoder {
     std::vector<std::uint32_t> order;
   };
 
+  void write_value(const char* p, int base_depth);
+  const char* list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts, int depth);
   std::size_t open_object(const char* p, const char*& close, std::size_t depth);
   void order_members(std::size_t base, KeyOrder* last);
   bool order_as_before(std::size_t base, const KeyOrder& last);

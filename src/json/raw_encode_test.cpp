@@ -91,6 +91,75 @@ TEST(RawEncoder, LargeValuesLeaveInChunks) {
   EXPECT_GT(out.writes, 4);
 }
 
+// A writer that refuses its second piece.
+class FailsSecond final : public Writer {
+ public:
+  Error write(std::string_view bytes) override {
+    if (++writes == 2) return Error::plain("disk full");
+    text += bytes;
+    return {};
+  }
+  std::string text;
+  int writes = 0;
+};
+
+// Long lists with noted element starts are written in pieces on two
+// threads: the same bytes as one piece, wherever the notes fall (inside
+// the lists of an element too), in every layout and as a member.
+TEST(RawEncoder, ListsWrittenInPiecesAreTheSameBytes) {
+  std::string rows = "[";
+  for (int i = 0; i < 300; ++i) {
+    rows += (i > 0 ? " ,\n" : "") + std::string("{\"n\":") + std::to_string(i) + ",\"t\":[\"<a>\",[" + std::to_string(i % 7) +
+            "]],\"s\":\"caf\xc3\xa9\",\"e\":{}}";
+  }
+  rows += "]";
+  std::string nested = "{\"z\":1,\"lists\":[";
+  for (int i = 0; i < 40; ++i) nested += std::string(i > 0 ? "," : "") + "[" + std::to_string(i) + ",[true,null],\"x\"]";
+  nested += "],\"rows\":" + rows + "}";
+  const std::string texts[] = {rows, nested, "[[1,2,3],[4,5,6],[7,8,9],[10,11,12]]"};
+  const EncodeOptions layouts[] = {{false, true, false}, {true, true, false}};
+  for (const std::string& text : texts) {
+    const Value decoded = parse(text).value();
+    for (std::size_t spacing : {std::size_t{8}, std::size_t{100}, std::size_t{4096}}) {
+      TextValidator validator(16, spacing);
+      validator.feed(text);
+      ASSERT_TRUE(validator.finish());
+      validator.ends().attach(text);
+      for (const EncodeOptions& options : layouts) {
+        Pieces out;
+        std::string buffer;
+        RawEncoder raw(buffer, options, &out);
+        raw.value(RawValue(text, &validator.ends()));
+        ASSERT_FALSE(raw.finish());
+        EXPECT_EQ(out.text, encode(decoded, options)) << text.substr(0, 40) << " spacing " << spacing;
+
+        Pieces member;
+        std::string document = "{\n  \"data\": ";
+        RawEncoder in_document(document, options, &member);
+        in_document.value(RawValue(text, &validator.ends()), 1);
+        document += "\n}";
+        ASSERT_FALSE(in_document.finish());
+        if (options.indent) {
+          EXPECT_EQ(member.text, encode(Object{{"data", decoded}}, options)) << text.substr(0, 40);
+        }
+      }
+    }
+  }
+  // A failed write stops the pieces and is the encoder's error.
+  TextValidator validator(16, 8);
+  validator.feed(rows);
+  ASSERT_TRUE(validator.finish());
+  validator.ends().attach(rows);
+  FailsSecond out;
+  std::string buffer;
+  RawEncoder raw(buffer, {true, true, false}, &out);
+  raw.value(RawValue(rows, &validator.ends()));
+  const Error error = raw.finish();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error.message(), "disk full");
+  EXPECT_EQ(out.text, "[");
+}
+
 TEST(RawValue, FindsMembersAndElementsAsDecodingDoes) {
   const RawValue doc(R"( {"a":[10,"x",{"k":1}],"a\u0062":true,"a":[20,30]} )");
   EXPECT_EQ(doc.text().front(), '{');

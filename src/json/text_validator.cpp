@@ -258,6 +258,9 @@ after_value:
   if (c == ',') {
     ++p;
     if (open_.back().bracket == '{') goto key;
+    if (const std::size_t at = fed_ + static_cast<std::size_t>(p - begin); at >= next_element_note_) {
+      note_element_start(at);
+    }
     goto value;
   }
   if (!close(c, fed_ + static_cast<std::size_t>(p - begin))) goto failed;
@@ -280,6 +283,14 @@ bool TextValidator::close(char c, std::size_t at) {
   open_.pop_back();
   state_ = State::after_value;
   return true;
+}
+
+// Only in a list open for at least the spacing: the short lists inside its
+// elements would take the notes otherwise.
+void TextValidator::note_element_start(std::size_t at) {
+  if (at - open_.back().at < element_spacing_) return;
+  ends_.add_element_start(open_.back().at, at);
+  next_element_note_ = at + element_spacing_;
 }
 
 bool TextValidator::number_ends(std::string_view token) {

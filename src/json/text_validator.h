@@ -17,8 +17,11 @@ namespace tarn::json {
 
 class TextValidator {
  public:
-  // Notes where each list or object of `noted_from` bytes or more closes.
-  explicit TextValidator(std::size_t noted_from = kNotedFrom) : noted_from_(noted_from) {}
+  // Notes where each list or object of `noted_from` bytes or more closes,
+  // and an element start about every `element_spacing` bytes in lists open
+  // that long.
+  explicit TextValidator(std::size_t noted_from = kNotedFrom, std::size_t element_spacing = kElementSpacing)
+      : noted_from_(noted_from), element_spacing_(element_spacing), next_element_note_(element_spacing) {}
 
   // Reads the next piece of the text; a piece may end anywhere, even
   // inside a token.
@@ -32,6 +35,10 @@ class TextValidator {
 
   // Smaller containers cost less to scan than to look up.
   static constexpr std::size_t kNotedFrom = 4096;
+  // A long list is written in pieces of about this much text: enough to
+  // outweigh handing a piece to another thread, few enough in flight
+  // (util/pieces_in_order.h) to hold little of the output at once.
+  static constexpr std::size_t kElementSpacing = 256 * 1024;
 
  private:
   enum class State : std::uint8_t {
@@ -57,6 +64,7 @@ class TextValidator {
   const char* run(const char* p, const char* end, const char* begin);
   const char* pause(State state, bool key, const char* p);
   bool close(char c, std::size_t at);
+  void note_element_start(std::size_t at);
   bool number_ends(std::string_view token);
 
   State state_ = State::value;
@@ -67,6 +75,8 @@ class TextValidator {
   std::vector<Open> open_;      // every open container
   std::size_t fed_ = 0;         // bytes fed before the current piece
   std::size_t noted_from_;
+  std::size_t element_spacing_;
+  std::size_t next_element_note_;
   ContainerEnds ends_;
 };
 

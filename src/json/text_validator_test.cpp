@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "json/parse.h"
 #include "json/raw_text.h"
+#include "json/validator_thread.h"
 
 namespace tarn::json {
 namespace {
@@ -31,6 +33,15 @@ TEST(TextValidator, AcceptsWhatTheDecoderAcceptsInAnyPieces) {
   for (const std::string& text : texts) {
     const bool expected = parse(text).ok();
     EXPECT_EQ(valid_text(text), expected) << text.substr(0, 40);
+    // Checked on a second thread as the text arrives, three bytes at a time.
+    TextValidator behind;
+    {
+      ValidatorThread thread(behind);
+      ASSERT_TRUE(thread.start(text.data(), 0));
+      for (std::size_t size = 0; size < text.size();) thread.arrived(size = std::min(size + 3, text.size()));
+      thread.finish();
+    }
+    EXPECT_EQ(behind.finish(), expected) << text.substr(0, 40);
     for (std::size_t cut = 0; cut <= text.size() && text.size() < 100; ++cut) {
       TextValidator pieces;
       pieces.feed(text.substr(0, cut));

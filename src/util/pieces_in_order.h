@@ -1,0 +1,26 @@
+// Long output made on two threads and written in its order: piece i is made
+// into a buffer by whichever thread is free, and written once every piece
+// before it has been, so the bytes are those one thread would write. At
+// most kPiecesAhead buffers exist at once, however many pieces there are.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+
+namespace tarn {
+
+inline constexpr std::size_t kPiecesAhead = 4;
+
+// `make(i, out)` appends piece i to `out`, which starts empty; it may run on
+// a second thread, so it may only read what the pieces share. `write` runs
+// on the calling thread, in order, and the first error it returns stops the
+// pieces not yet made and is returned. With one processor, or when no
+// thread can be started, the calling thread makes every piece.
+Error make_and_write_in_order(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
+                              const std::function<Error(std::string_view)>& write);
+
+}  // namespace tarn

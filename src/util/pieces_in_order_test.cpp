@@ -1,0 +1,46 @@
+#include "util/pieces_in_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarn {
+namespace {
+
+std::string piece_text(std::size_t i) { return std::string(i % 13, 'x') + std::to_string(i) + ";"; }
+
+TEST(PiecesInOrder, WritesEveryPieceInItsOrder) {
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kPiecesAhead + 1, std::size_t{500}}) {
+    std::string expected;
+    for (std::size_t i = 0; i < count; ++i) expected += piece_text(i);
+    std::string written;
+    int writes = 0;
+    const Error error = make_and_write_in_order(
+        count, [](std::size_t i, std::string& out) { out += piece_text(i); },
+        [&](std::string_view piece) {
+          written += piece;
+          ++writes;
+          return Error();
+        });
+    EXPECT_FALSE(error);
+    EXPECT_EQ(written, expected) << count;
+    EXPECT_EQ(writes, static_cast<int>(count));
+  }
+}
+
+TEST(PiecesInOrder, TheFirstFailedWriteStopsTheRest) {
+  std::string written;
+  const Error error = make_and_write_in_order(
+      1000, [](std::size_t i, std::string& out) { out += piece_text(i); },
+      [&](std::string_view piece) {
+        if (written.size() > 100) return Error::plain("broken pipe");
+        written += piece;
+        return Error();
+      });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error.message(), "broken pipe");
+  EXPECT_LT(written.size(), 200u);
+}
+
+}  // namespace
+}  // namespace tarn
