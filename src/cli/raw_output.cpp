@@ -7,6 +7,7 @@
 #include "json/encode.h"
 #include "json/raw_encode.h"
 #include "json/text_scan.h"
+#include "util/pieces_in_order.h"
 #include "util/quote.h"
 #include "util/strings.h"
 
@@ -50,6 +51,78 @@ void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scr
   }
 }
 
+using ColumnSet = std::set<std::string, std::less<>>;
+
+// Adds the keys of the rows in `rows` to `columns`; false when a row is not
+// an object.
+bool gather_columns(json::RawItems rows, ColumnSet& columns) {
+  std::string scratch;
+  // Rows mostly repeat the keys of the row before in the same places,
+  // which are columns already: those are not looked up.
+  std::vector<std::string> previous;
+  while (rows.next()) {
+    json::RawValue row = rows.value();
+    if (!row.is_object()) return false;
+    std::size_t place = 0;
+    for (json::RawItems members(row); members.next(); ++place) {
+      std::string_view key = members.key(scratch);
+      if (place < previous.size() && previous[place] == key) continue;
+      if (columns.find(key) == columns.end()) columns.emplace(key);
+      if (place < previous.size()) {
+        previous[place] = key;
+      } else {
+        previous.emplace_back(key);
+      }
+    }
+  }
+  return true;
+}
+
+// Writes the rows of a CSV document under the columns it was made with.
+class CsvRows {
+ public:
+  explicit CsvRows(const ColumnSet& columns) : columns_(columns), nested_(scratch_, {false, true, false}) {}
+
+  void append(std::string& out, const json::RawValue& row) {
+    cells_.clear();
+    keys_.clear();
+    for (json::RawItems members(row); members.next();) {
+      std::string_view key = members.key(scratch_);
+      if (key.data() == scratch_.data()) {
+        keys_.push_back(scratch_);
+        key = keys_.back();
+      }
+      cells_.push_back(RowMember{key, members.value()});
+    }
+    // Sorted by key, repeated keys in their order (the last one counts, as
+    // decoding keeps it). Rows are short: an insertion sort.
+    for (std::size_t i = 1; i < cells_.size(); ++i) {
+      RowMember moving = cells_[i];
+      std::size_t j = i;
+      for (; j > 0 && moving.key < cells_[j - 1].key; --j) cells_[j] = cells_[j - 1];
+      cells_[j] = moving;
+    }
+    auto cell = cells_.begin();
+    bool first = true;
+    for (const std::string& column : columns_) {
+      if (!first) out += ',';
+      first = false;
+      while (cell != cells_.end() && cell->key < column) ++cell;
+      const RowMember* found = nullptr;
+      while (cell != cells_.end() && cell->key == column) found = &*cell++;
+      if (found != nullptr) append_raw_cell(out, found->value, scratch_, nested_);
+    }
+    out += '\n';
+  }
+
+ private:
+  const ColumnSet& columns_;
+  std::vector<RowMember> cells_;
+  std::deque<std::string> keys_;  // decoded keys of the current row (they stay put)
+  std::string scratch_;
+  json::RawEncoder nested_;
+};
+
 }  // namespace
 
 Result<json::RawValue> select_raw(const json::RawValue& value, std::string_view path) {
@@ -75,23 +148,17 @@ Result<RawShapedOutput> RawShapedOutput::check(std::string_view format, const js
   if (format == "csv") {
     if (!value.is_array()) return Error::plain("CSV requires an array; select it with --fields <array path>");
     RawShapedOutput shaped(Format::csv, value);
-    std::string scratch;
-    // Rows mostly repeat the keys of the row before in the same places,
-    // which are columns already: those are not looked up.
-    std::vector<std::string> previous;
-    for (json::RawItems rows(value); rows.next();) {
-      json::RawValue row = rows.value();
-      if (!row.is_object()) return Error::plain("CSV requires an array of objects");
-      std::size_t place = 0;
-      for (json::RawItems members(row); members.next(); ++place) {
-        std::string_view key = members.key(scratch);
-        if (place < previous.size() && previous[place] == key) continue;
-        if (shaped.columns_.find(key) == shaped.columns_.end()) shaped.columns_.emplace(key);
-        if (place < previous.size()) {
-          previous[place] = key;
-        } else {
-          previous.emplace_back(key);
-        }
+    // The keys of each piece of a long list on two threads, then together.
+    const std::vector<json::RawItems> pieces = json::RawItems::pieces(value);
+    std::vector<ColumnSet> found(pieces.size());
+    std::vector<char> objects_only(pieces.size(), 1);
+    make_all(pieces.size(), [&](std::size_t i) { objects_only[i] = gather_columns(pieces[i], found[i]); });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (objects_only[i] == 0) return Error::plain("CSV requires an array of objects");
+      if (shaped.columns_.empty()) {
+        shaped.columns_ = std::move(found[i]);
+      } else {
+        shaped.columns_.merge(found[i]);
       }
     }
     return shaped;
@@ -121,40 +188,20 @@ Error RawShapedOutput::write_csv(Writer& out) const {
     append_csv_field(buffer, column);
   }
   buffer += '\n';
-  std::vector<RowMember> cells;
-  std::deque<std::string> keys;  // decoded keys of the current row (they stay put)
-  std::string scratch;
-  json::RawEncoder nested(scratch, {false, true, false});
-  for (json::RawItems rows(value_); rows.next();) {
-    cells.clear();
-    keys.clear();
-    for (json::RawItems members(rows.value()); members.next();) {
-      std::string_view key = members.key(scratch);
-      if (key.data() == scratch.data()) {
-        keys.push_back(scratch);
-        key = keys.back();
-      }
-      cells.push_back(RowMember{key, members.value()});
-    }
-    // Sorted by key, repeated keys in their order (the last one counts, as
-    // decoding keeps it). Rows are short: an insertion sort.
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-      RowMember moving = cells[i];
-      std::size_t j = i;
-      for (; j > 0 && moving.key < cells[j - 1].key; --j) cells[j] = cells[j - 1];
-      cells[j] = moving;
-    }
-    auto cell = cells.begin();
-    first = true;
-    for (const std::string& column : columns_) {
-      if (!first) buffer += ',';
-      first = false;
-      while (cell != cells.end() && cell->key < column) ++cell;
-      const RowMember* found = nullptr;
-      while (cell != cells.end() && cell->key == column) found = &*cell++;
-      if (found != nullptr) append_raw_cell(buffer, found->value, scratch, nested);
-    }
-    buffer += '\n';
+  const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
+  if (pieces.size() > 1) {
+    if (auto err = out.write(buffer)) return err;
+    return make_and_write_in_order(
+        pieces.size(),
+        [&](std::size_t i, std::string& text) {
+          CsvRows rows(columns_);
+          for (json::RawItems items = pieces[i]; items.next();) rows.append(text, items.value());
+        },
+        [&](std::string_view text) { return out.write(text); });
+  }
+  CsvRows rows(columns_);
+  for (json::RawItems items(value_); items.next();) {
+    rows.append(buffer, items.value());
     if (buffer.size() >= kRawWriteChunk) {
       if (auto err = out.write(buffer)) return err;
       buffer.clear();
@@ -164,6 +211,19 @@ Error RawShapedOutput::write_csv(Writer& out) const {
 }
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
+  const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
+  if (pieces.size() > 1) {
+    return make_and_write_in_order(
+        pieces.size(),
+        [&](std::size_t i, std::string& text) {
+          json::RawEncoder encoder(text, {false, true, false});
+          for (json::RawItems elements = pieces[i]; elements.next();) {
+            encoder.value(elements.value());
+            text += '\n';
+          }
+        },
+        [&](std::string_view text) { return out.write(text); });
+  }
   std::string buffer;
   json::RawEncoder encoder(buffer, {false, true, false}, &out);
   for (json::RawItems elements(value_); elements.next();) {

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "json/text_validator.h"
 
 namespace tarn::cli {
 namespace {
@@ -34,8 +35,10 @@ Shaped from_tree(std::string_view selection, std::string_view format) {
   return {out.text(), true};
 }
 
-Shaped in_place(std::string_view selection, std::string_view format) {
-  json::RawValue value(kAnswer);
+// With `noted`, lists are cut into pieces of about one element, written on
+// two threads.
+Shaped in_place(std::string_view selection, std::string_view format, const json::ContainerEnds* noted) {
+  json::RawValue value(kAnswer, noted);
   if (!selection.empty()) {
     auto selected = select_raw(value, selection);
     if (!selected) return {selected.error().message(), false};
@@ -54,12 +57,19 @@ TEST(RawShapedOutput, ReadsAsTheDecodedValueDoes) {
   const char* selections[] = {"", "rows", "rows.0", "rows.+1.name", "rows.2.name", "summary", "summary.list",
                               "scalars", "nothing", "rows.3", "rows.-1", "rows.x", "summary.total.value",
                               "missing", "k.dot", "rows.1.extra"};
+  json::TextValidator validator(16, 8);
+  validator.feed(kAnswer);
+  ASSERT_TRUE(validator.finish());
+  validator.ends().attach(kAnswer);
+  const json::ContainerEnds* noted_ends = &validator.ends();
   for (const char* selection : selections) {
     for (const char* format : {"json", "csv", "ndjson"}) {
       Shaped expected = from_tree(selection, format);
-      Shaped got = in_place(selection, format);
-      EXPECT_EQ(got.ok, expected.ok) << selection << " " << format;
-      EXPECT_EQ(got.text, expected.text) << selection << " " << format;
+      for (const json::ContainerEnds* noted : {static_cast<const json::ContainerEnds*>(nullptr), noted_ends}) {
+        Shaped got = in_place(selection, format, noted);
+        EXPECT_EQ(got.ok, expected.ok) << selection << " " << format;
+        EXPECT_EQ(got.text, expected.text) << selection << " " << format << (noted ? " in pieces" : "");
+      }
     }
   }
 }

@@ -136,6 +136,20 @@ RawItems::RawItems(const RawValue& container)
       object_(container.text_[0] == '{'),
       ends_(container.ends_) {}
 
+std::vector<RawItems> RawItems::pieces(const RawValue& list) {
+  const char* from = list.text_.data() + 1;
+  const char* close = list.text_.data() + list.text_.size() - 1;
+  std::vector<RawItems> pieces;
+  if (list.ends_ != nullptr) {
+    for (const char* start : list.ends_->element_starts(list.text_.data())) {
+      pieces.push_back(RawItems(from, skip_space(start, close), list.ends_));
+      from = start;
+    }
+  }
+  pieces.push_back(RawItems(from, close, list.ends_));
+  return pieces;
+}
+
 bool RawItems::next() {
   const char* p = skip_space(p_, end_);
   if (p < end_ && *p == ',') p = skip_space(p + 1, end_);

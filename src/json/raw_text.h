@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/container_ends.h"
 #include "json/value.h"
@@ -51,6 +52,9 @@ class RawValue {
 class RawItems {
  public:
   explicit RawItems(const RawValue& container);
+  // The elements of a list in pieces cut where its element starts were
+  // noted (container_ends.h), in order; one piece when none were.
+  static std::vector<RawItems> pieces(const RawValue& list);
   // Moves to the next item; false after the last.
   bool next();
   // The current member's key, decoded (into `scratch` when it must be).
@@ -58,8 +62,11 @@ class RawItems {
   RawValue value() const { return RawValue(value_, value_end_, ends_); }
 
  private:
+  RawItems(const char* from, const char* to, const ContainerEnds* ends)
+      : p_(from), end_(to), object_(false), ends_(ends) {}
+
   const char* p_;    // where the next item (or the close) begins
-  const char* end_;  // the container's last byte, its close
+  const char* end_;  // the container's last byte, its close (for a piece, where the next piece's first element begins)
   bool object_;
   const ContainerEnds* ends_;
   const char* key_ = nullptr;  // the current member's quoted key

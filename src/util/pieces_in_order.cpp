@@ -1,6 +1,7 @@
 #include "util/pieces_in_order.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -88,19 +89,33 @@ class PiecesInOrder {
   bool stop_ = false;
 };
 
+// A second thread for the calling one's work, when there is a second
+// processor and a thread can be started.
+std::thread start_helper(std::size_t count, const std::function<void()>& work) {
+  if (count < 2 || std::thread::hardware_concurrency() < 2) return {};
+  try {
+    return std::thread(work);
+  } catch (const std::system_error&) {
+    return {};  // no second thread: the calling one does it all
+  }
+}
+
 }  // namespace
+
+void make_all(std::size_t count, const std::function<void(std::size_t)>& make) {
+  std::atomic<std::size_t> next{0};
+  const std::function<void()> work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) make(i);
+  };
+  std::thread helper = start_helper(count, work);
+  work();
+  if (helper.joinable()) helper.join();
+}
 
 Error make_and_write_in_order(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write) {
   PiecesInOrder pieces(count, make);
-  std::thread helper;
-  if (count > 1 && std::thread::hardware_concurrency() > 1) {
-    try {
-      helper = std::thread([&pieces] { pieces.help(); });
-    } catch (const std::system_error&) {
-      // No second thread: this one makes every piece.
-    }
-  }
+  std::thread helper = start_helper(count, [&pieces] { pieces.help(); });
   Error error = pieces.write_all(write);
   if (helper.joinable()) helper.join();
   return error;

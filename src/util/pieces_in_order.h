@@ -23,4 +23,7 @@ inline constexpr std::size_t kPiecesAhead = 4;
 Error make_and_write_in_order(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write);
 
+// Runs `make(i)` for every i below `count` on two threads, in no set order.
+void make_all(std::size_t count, const std::function<void(std::size_t)>& make);
+
 }  // namespace tarn
