@@ -97,7 +97,7 @@ class ExecuteSink final : public ResponseSink {
     prefer_huge_pages(body_.data(), body_.capacity());
     // Checking takes about as long as the bytes take to arrive; on a
     // second thread it keeps up with them instead of adding to the wait.
-    if (body_.empty()) checker_.start(body_.data(), 0);
+    if (body_.empty()) checker_.start(body_.data(), 0, body_.capacity());
   }
 
   // Below this a body's page faults and its check on the receiving thread

@@ -36,8 +36,9 @@ TEST(TextValidator, AcceptsWhatTheDecoderAcceptsInAnyPieces) {
     // Checked on a second thread as the text arrives, three bytes at a time.
     TextValidator behind;
     {
+      std::string arriving = text;
       ValidatorThread thread(behind);
-      ASSERT_TRUE(thread.start(text.data(), 0));
+      ASSERT_TRUE(thread.start(arriving.data(), 0, arriving.size()));
       for (std::size_t size = 0; size < text.size();) thread.arrived(size = std::min(size + 3, text.size()));
       thread.finish();
     }

@@ -1,12 +1,25 @@
 #include "json/validator_thread.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
+#include "util/huge_pages.h"
+
 namespace tarn::json {
 
-bool ValidatorThread::start(const char* text, std::size_t size) {
+namespace {
+
+// How far ahead of the arrival pages are mapped, and how much is mapped at
+// once: a few huge pages.
+constexpr std::size_t kMappedAhead = 8 << 20;
+constexpr std::size_t kMappedAtOnce = 2 << 20;
+
+}  // namespace
+
+bool ValidatorThread::start(char* text, std::size_t size, std::size_t capacity) {
   text_ = text;
+  capacity_ = capacity;
   arrived_ = size;
   done_ = false;
   try {
@@ -37,11 +50,25 @@ void ValidatorThread::finish() {
 
 void ValidatorThread::check() {
   std::size_t checked = 0;
+  std::size_t mapped = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return done_ || arrived_ > checked; });
+    // Mapping ahead comes first: the receiving thread waits on it.
+    if (!done_ && mapped < capacity_ && mapped < arrived_ + kMappedAhead) {
+      const std::size_t from = std::max(mapped, arrived_);
+      const std::size_t until = std::min(capacity_, from + kMappedAtOnce);
+      lock.unlock();
+      if (until > from) map_for_writing(text_ + from, until - from);
+      mapped = until;
+      lock.lock();
+      continue;
+    }
+    if (arrived_ == checked) {
+      if (done_) return;  // and all of it checked
+      changed_.wait(lock);
+      continue;
+    }
     const std::size_t until = arrived_;
-    if (until == checked) return;  // done, and all of it checked
     lock.unlock();
     validator_.feed(std::string_view(text_ + checked, until - checked));
     checked = until;

@@ -1,7 +1,9 @@
 // Checks a text on a second thread while it arrives: the receiving thread
 // appends to a buffer that does not move and says how much is there, and
 // the validator reads behind it, so a large answer's check is done by the
-// time its last byte is in instead of taking turns with receiving.
+// time its last byte is in instead of taking turns with receiving. Ahead
+// of the arrival it maps the buffer's next pages, so that the receiving
+// thread does not stop to fault them in.
 #pragma once
 
 #include <condition_variable>
@@ -20,10 +22,10 @@ class ValidatorThread {
   ValidatorThread& operator=(const ValidatorThread&) = delete;
   ~ValidatorThread() { finish(); }
 
-  // Starts checking the text at `text`, whose first `size` bytes are in;
-  // false when no thread could be started (nothing is checked then). The
-  // text must not move until finish().
-  bool start(const char* text, std::size_t size);
+  // Starts checking the text at `text`, whose first `size` bytes are in,
+  // in a buffer of `capacity` bytes; false when no thread could be started
+  // (nothing is checked then). The buffer must not move until finish().
+  bool start(char* text, std::size_t size, std::size_t capacity);
   bool running() const { return thread_.joinable(); }
   // The first `size` bytes of the text are in.
   void arrived(std::size_t size);
@@ -34,7 +36,8 @@ class ValidatorThread {
   void check();
 
   TextValidator& validator_;
-  const char* text_ = nullptr;
+  char* text_ = nullptr;
+  std::size_t capacity_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t arrived_ = 0;

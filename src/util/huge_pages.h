@@ -12,4 +12,10 @@ namespace tarn {
 // pages ("never"), or when none are free, nothing changes.
 void prefer_huge_pages(void* data, std::size_t size);
 
+// Maps the pages behind `data` for writing without writing them, so that
+// another thread writing there later does not stop to fault them in; the
+// bytes already there are kept. Only a request: a kernel without it
+// (before Linux 5.14) leaves the faults to the writer.
+void map_for_writing(void* data, std::size_t size);
+
 }  // namespace tarn
