@@ -52,14 +52,19 @@ void report_memory() {
 
 int in_place(const char* path) {
   auto text = tarn::read_file(path);
-  if (!text || !tarn::json::valid_text(*text)) {
+  // As tarn reads an answer: checked with its large containers' ends and
+  // long lists' element starts noted, then written from its text.
+  tarn::json::TextValidator validator;
+  if (text) validator.feed(*text);
+  if (!text || !validator.finish()) {
     std::fprintf(stderr, "not a JSON document\n");
     return 1;
   }
+  validator.ends().attach(*text);
   tarn::FdWriter out(1);
   std::string buffer;
   tarn::json::RawEncoder encoder(buffer, {true, true, true}, &out);
-  encoder.value(tarn::json::RawValue(*text));
+  encoder.value(tarn::json::RawValue(*text, &validator.ends()));
   buffer += '\n';
   tarn::Error err = encoder.finish();
   report_memory();

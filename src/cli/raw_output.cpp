@@ -34,8 +34,8 @@ void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scr
       return;
     case json::Value::Kind::number: {
       const std::string_view token = v.text();
-      if (json::is_short_integer(token)) {
-        out += token;
+      if (const std::string_view digits = json::as_written_digits(token); !digits.empty()) {
+        out += digits;
         return;
       }
       double n = 0;

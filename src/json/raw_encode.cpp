@@ -91,7 +91,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           after_ = list_in_pieces(p, first, starts, base_depth + static_cast<int>(open.size())) + 1;
         } else {
           out_ += '[';
-          open.push_back(Open{false, 0, 0, 0, 0, first});
+          open.push_back(Open{false, 0, 0, 0, 0, first, nullptr});
         }
         break;
       }
@@ -99,13 +99,14 @@ void RawEncoder::write_value(const char* at, int base_depth) {
         const std::size_t keys = keys_.size();
         const std::size_t base = members_.size();
         const char* close = nullptr;
-        std::size_t count = open_object(p, close, open.size());
+        const std::uint32_t* order = nullptr;
+        std::size_t count = open_object(p, close, order, open.size());
         if (count == 0) {
           out_ += "{}";
           after_ = close + 1;
         } else {
           out_ += '{';
-          open.push_back(Open{true, 0, base, count, keys, close});
+          open.push_back(Open{true, 0, base, count, keys, close, order});
         }
         break;
       }
@@ -120,7 +121,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
       if (top.object) {
         if (top.next < top.count) {
           separator(top.next == 0, depth + 1);
-          const Member& m = members_[top.base + top.next];
+          const Member& m = members_[top.base + (top.order != nullptr ? top.order[top.next] : top.next)];
           if (m.quoted != nullptr) {
             out_.append(m.quoted, m.key.size() + 2);
           } else {
@@ -190,7 +191,8 @@ const char* RawEncoder::list_in_pieces(const char* open, const char* first, cons
 
 // Gathers the members of the object at `p` sorted by key, the last of
 // repeated keys kept, and finds its close.
-std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size_t depth) {
+std::size_t RawEncoder::open_object(const char* p, const char*& close, const std::uint32_t*& order,
+                                    std::size_t depth) {
   const std::size_t base = members_.size();
   const char* q = skip_space(p + 1, end_);
   if (key_orders_.empty()) key_orders_.resize(kKeyOrderDepths);
@@ -246,17 +248,18 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, std::size
   close = q;
   const std::size_t count = members_.size() - base;
   if (last != nullptr && count >= 2 && recognised == count && count == last->key_sizes.size()) {
-    reorder(base, *last);
-  } else {
-    order_members(base, last);
+    order = last->order.data();
+    return last->order.size();
   }
-  return members_.size() - base;
+  order = order_members(base, last);
+  return order != nullptr ? last->order.size() : members_.size() - base;
 }
 
 // Sorts the members from `base` on by key and keeps the last of repeated
-// keys, as decoding into a map does.
-void RawEncoder::order_members(std::size_t base, KeyOrder* last) {
-  if (last != nullptr && order_as_before(base, *last)) return;
+// keys, as decoding into a map does; or, when they are the keys of `last`
+// in the same text order, leaves them and returns the order found for it.
+const std::uint32_t* RawEncoder::order_members(std::size_t base, KeyOrder* last) {
+  if (last != nullptr && same_keys(base, *last)) return last->order.data();
   const std::size_t count = members_.size() - base;
   if (last != nullptr) {
     last->keys.clear();
@@ -287,14 +290,15 @@ void RawEncoder::order_members(std::size_t base, KeyOrder* last) {
     *out++ = *it;
   }
   members_.erase(out, members_.end());
-  if (last == nullptr) return;
+  if (last == nullptr) return nullptr;
   last->order.clear();
   for (std::size_t i = base; i < members_.size(); ++i) last->order.push_back(members_[i].index);
+  return nullptr;
 }
 
-// Orders the members as the last sorted object's when their keys are the
-// same, in the same text order.
-bool RawEncoder::order_as_before(std::size_t base, const KeyOrder& last) {
+// True when the members from `base` on are the keys of the last object
+// sorted at their depth, in the same text order.
+bool RawEncoder::same_keys(std::size_t base, const KeyOrder& last) const {
   const std::size_t count = members_.size() - base;
   if (count < 2 || count != last.key_sizes.size()) return false;
   const char* keys = last.keys.data();
@@ -303,16 +307,7 @@ bool RawEncoder::order_as_before(std::size_t base, const KeyOrder& last) {
     if (key.size() != last.key_sizes[i] || std::memcmp(key.data(), keys, key.size()) != 0) return false;
     keys += key.size();
   }
-  reorder(base, last);
   return true;
-}
-
-// Puts the members from `base` on (the keys of `last`, in its text order)
-// in the order found for it.
-void RawEncoder::reorder(std::size_t base, const KeyOrder& last) {
-  gathered_.assign(members_.begin() + static_cast<std::ptrdiff_t>(base), members_.end());
-  members_.resize(base + last.order.size());
-  for (std::size_t i = 0; i < last.order.size(); ++i) members_[base + i] = gathered_[last.order[i]];
 }
 
 void RawEncoder::string(const char* p) {
@@ -330,8 +325,8 @@ void RawEncoder::string(const char* p) {
 void RawEncoder::number(const char* p, const char* end) {
   after_ = end;
   const std::string_view token(p, static_cast<std::size_t>(after_ - p));
-  if (is_short_integer(token) || is_shortest_decimal(token)) {
-    out_ += token;  // the encoder writes these digit for digit
+  if (const std::string_view digits = as_written_digits(token); !digits.empty()) {
+    out_ += digits;  // the encoder writes these digit for digit
     return;
   }
   double n = 0;

@@ -58,6 +58,9 @@ class RawEncoder {
     std::size_t count;  // objects: how many
     std::size_t keys;   // objects: decoded keys held before this one's
     const char* at;     // lists: the next element; objects: the close
+    // Objects: the members' places in text order, in the order they are
+    // written (a remembered order); null when members_ holds them sorted.
+    const std::uint32_t* order;
   };
 
   // The rows of a list mostly hold the same keys in the same order: the
@@ -72,10 +75,9 @@ class RawEncoder {
 
   void write_value(const char* p, int base_depth);
   const char* list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts, int depth);
-  std::size_t open_object(const char* p, const char*& close, std::size_t depth);
-  void order_members(std::size_t base, KeyOrder* last);
-  bool order_as_before(std::size_t base, const KeyOrder& last);
-  void reorder(std::size_t base, const KeyOrder& last);
+  std::size_t open_object(const char* p, const char*& close, const std::uint32_t*& order, std::size_t depth);
+  const std::uint32_t* order_members(std::size_t base, KeyOrder* last);
+  bool same_keys(std::size_t base, const KeyOrder& last) const;
   void string(const char* p);
   void number(const char* p, const char* end);
   void separator(bool first, int depth);
@@ -95,7 +97,6 @@ class RawEncoder {
   std::vector<Member> members_;
   std::deque<std::string> keys_;  // decoded keys of the open objects (they stay put)
   std::vector<KeyOrder> key_orders_;  // by depth, the first few
-  std::vector<Member> gathered_;
   std::string scratch_;
 };
 

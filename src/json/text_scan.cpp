@@ -214,6 +214,36 @@ bool is_shortest_decimal(std::string_view token) {
   return significant <= 15;
 }
 
+std::string_view as_written_digits(std::string_view token) {
+  // One pass over a token the grammar matched: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE]...)?
+  const char* const begin = token.data();
+  const char* const end = begin + token.size();
+  const char* p = begin;
+  if (p < end && *p == '-') ++p;
+  const char* const whole = p;
+  while (p < end && *p >= '0' && *p <= '9') ++p;
+  const auto whole_digits = static_cast<std::size_t>(p - whole);
+  if (whole_digits == 0 || whole_digits > 15) return {};
+  if (p == end) return token;  // a whole number, exact in a double
+  if (*p != '.') return {};     // an exponent
+  const char* const fraction = ++p;
+  while (p < end && *p >= '0' && *p <= '9') ++p;
+  if (p != end) return {};  // an exponent
+  // Dropping a fraction's trailing zeros keeps the number as it is.
+  const char* last = end;
+  while (last > fraction && last[-1] == '0') --last;
+  if (last == fraction) return token.substr(0, static_cast<std::size_t>(fraction - 1 - begin));
+  std::size_t significant = whole_digits + static_cast<std::size_t>(last - fraction);
+  if (whole_digits == 1 && *whole == '0') {
+    const char* first = fraction;
+    while (*first == '0') ++first;
+    if (first - fraction > 5) return {};  // below 1e-6: written with an exponent
+    significant = static_cast<std::size_t>(last - first);
+  }
+  if (significant > 15) return {};
+  return token.substr(0, static_cast<std::size_t>(last - begin));
+}
+
 bool number_value(std::string_view token, double& out) {
   const bool negative = !token.empty() && token[0] == '-';
   if (is_short_integer(token)) {

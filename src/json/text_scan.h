@@ -41,4 +41,10 @@ bool is_short_integer(std::string_view token);
 // 1e-6 (smaller ones are written with an exponent).
 bool is_shortest_decimal(std::string_view token);
 
+// The text the encoder writes for a number token when that is the token's
+// own digits, trailing zeros of a fraction dropped (`1.50` is written
+// `1.5`, `0.000` is written `0`); empty when it must be worked out from
+// the double the token reads as.
+std::string_view as_written_digits(std::string_view token);
+
 }  // namespace tarn::json

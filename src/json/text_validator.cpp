@@ -61,30 +61,34 @@ bool is_escaped_byte(char c) {
 
 bool is_hex_byte(char c) { return is_digit_byte(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? and nothing else.
-bool number_grammar(std::string_view t) {
-  std::size_t i = 0;
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? and nothing else;
+// `exponent` tells whether it has one.
+bool number_grammar(std::string_view t, bool& exponent) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
   auto digits = [&] {
-    std::size_t from = i;
-    while (i < t.size() && is_digit_byte(t[i])) ++i;
-    return i > from;
+    const char* from = p;
+    while (p < end && is_digit_byte(*p)) ++p;
+    return p > from;
   };
-  if (i < t.size() && t[i] == '-') ++i;
-  if (i < t.size() && t[i] == '0') {
-    ++i;
+  exponent = false;
+  if (p < end && *p == '-') ++p;
+  if (p < end && *p == '0') {
+    ++p;
   } else if (!digits()) {
     return false;
   }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
+  if (p < end && *p == '.') {
+    ++p;
     if (!digits()) return false;
   }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    exponent = true;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
     if (!digits()) return false;
   }
-  return i == t.size();
+  return p == end;
 }
 
 }  // namespace
@@ -294,9 +298,10 @@ void TextValidator::note_element_start(std::size_t at) {
 }
 
 bool TextValidator::number_ends(std::string_view token) {
-  if (!number_grammar(token)) return false;
+  bool exponent = false;
+  if (!number_grammar(token, exponent)) return false;
   // Without an exponent, fewer than 300 digits always fit a double.
-  if (token.size() < 300 && token.find_first_of("eE") == std::string_view::npos) return true;
+  if (token.size() < 300 && !exponent) return true;
   double ignored = 0;
   return number_value(token, ignored);
 }
