@@ -1,6 +1,8 @@
 #include "cli/raw_output.h"
 
+#include <array>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "cli/output.h"
@@ -191,11 +193,12 @@ Error RawShapedOutput::write_csv(Writer& out) const {
   const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
   if (pieces.size() > 1) {
     if (auto err = out.write(buffer)) return err;
+    std::array<std::unique_ptr<CsvRows>, kPieceWorkers> workers;
     return make_and_write_in_order(
         pieces.size(),
-        [&](std::size_t i, std::string& text) {
-          CsvRows rows(columns_);
-          for (json::RawItems items = pieces[i]; items.next();) rows.append(text, items.value());
+        [&](std::size_t i, std::size_t worker, std::string& text) {
+          if (!workers[worker]) workers[worker] = std::make_unique<CsvRows>(columns_);
+          for (json::RawItems items = pieces[i]; items.next();) workers[worker]->append(text, items.value());
         },
         [&](std::string_view text) { return out.write(text); });
   }
@@ -213,12 +216,16 @@ Error RawShapedOutput::write_csv(Writer& out) const {
 Error RawShapedOutput::write_ndjson(Writer& out) const {
   const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
   if (pieces.size() > 1) {
+    // An encoder for each thread, kept from piece to piece.
+    std::array<std::unique_ptr<json::RawEncoder>, kPieceWorkers> workers;
     return make_and_write_in_order(
         pieces.size(),
-        [&](std::size_t i, std::string& text) {
-          json::RawEncoder encoder(text, {false, true, false});
+        [&](std::size_t i, std::size_t worker, std::string& text) {
+          std::unique_ptr<json::RawEncoder>& encoder = workers[worker];
+          if (!encoder) encoder = std::make_unique<json::RawEncoder>(text, json::EncodeOptions{false, true, false});
+          encoder->output_to(text);
           for (json::RawItems elements = pieces[i]; elements.next();) {
-            encoder.value(elements.value());
+            encoder->value(elements.value());
             text += '\n';
           }
         },

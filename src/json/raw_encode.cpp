@@ -1,7 +1,9 @@
 #include "json/raw_encode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "json/text_scan.h"
 #include "util/pieces_in_order.h"
@@ -24,12 +26,13 @@ bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
 }  // namespace
 
 RawEncoder::RawEncoder(std::string& out, EncodeOptions options, Writer* writer)
-    : out_(out), options_(options), writer_(writer) {}
+    : out_(&out), at_(room_.data()), limit_(room_.data()), options_(options), writer_(writer) {}
 
 void RawEncoder::value(const RawValue& root, int base_depth) {
   end_ = root.text().data() + root.text().size();
   ends_ = root.ends();
   write_value(root.text().data(), base_depth);
+  hand_over();
 }
 
 const char* RawEncoder::elements(const char* first, const char* stop, const char* end, const ContainerEnds* ends,
@@ -41,10 +44,17 @@ const char* RawEncoder::elements(const char* first, const char* stop, const char
     separator(first_element, depth);
     write_value(p, depth);
     const char* next = skip_space(after_, end_);
-    if (*next != ',') return next;  // the close
+    if (*next != ',') {
+      hand_over();
+      return next;  // the close
+    }
     next = skip_space(next + 1, end_);
-    if (next == stop) return stop;
+    if (next == stop) {
+      hand_over();
+      return stop;
+    }
     p = next;
+    flush_when_full();
   }
 }
 
@@ -63,34 +73,34 @@ void RawEncoder::write_value(const char* at, int base_depth) {
     switch (*p) {
       case '"':
         if (known_end != nullptr && pending_as_is_) {
-          out_.append(p, static_cast<std::size_t>(known_end - p));
+          put(std::string_view(p, static_cast<std::size_t>(known_end - p)));
           after_ = known_end;
         } else {
           string(p);
         }
         break;
       case 't':
-        out_ += "true";
+        put("true");
         after_ = p + 4;
         break;
       case 'f':
-        out_ += "false";
+        put("false");
         after_ = p + 5;
         break;
       case 'n':
-        out_ += "null";
+        put("null");
         after_ = p + 4;
         break;
       case '[': {
         const char* first = skip_space(p + 1, end_);
         if (*first == ']') {
-          out_ += "[]";
+          put("[]");
           after_ = first + 1;
         } else if (std::vector<const char*> starts;
                    writer_ != nullptr && ends_ != nullptr && !(starts = ends_->element_starts(p)).empty()) {
           after_ = list_in_pieces(p, first, starts, base_depth + static_cast<int>(open.size())) + 1;
         } else {
-          out_ += '[';
+          put('[');
           open.push_back(Open{false, 0, 0, 0, 0, first, nullptr});
         }
         break;
@@ -102,10 +112,10 @@ void RawEncoder::write_value(const char* at, int base_depth) {
         const std::uint32_t* order = nullptr;
         std::size_t count = open_object(p, close, order, open.size());
         if (count == 0) {
-          out_ += "{}";
+          put("{}");
           after_ = close + 1;
         } else {
-          out_ += '{';
+          put('{');
           open.push_back(Open{true, 0, base, count, keys, close, order});
         }
         break;
@@ -123,11 +133,16 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           separator(top.next == 0, depth + 1);
           const Member& m = members_[top.base + (top.order != nullptr ? top.order[top.next] : top.next)];
           if (m.quoted != nullptr) {
-            out_.append(m.quoted, m.key.size() + 2);
+            // The quoted key, then the colon written past it in the room.
+            put(std::string_view(m.quoted, m.key.size() + 2));
+            make_room(2);
+            at_[0] = ':';
+            at_[1] = ' ';
+            at_ += options_.indent ? 2 : 1;
           } else {
-            append_string(out_, m.key, options_.escape_html);
+            put_escaped(m.key);
+            put(options_.indent ? ": " : ":");
           }
-          out_ += options_.indent ? ": " : ":";
           pending = m.value;
           pending_end_ = m.value_end;
           pending_as_is_ = m.as_is;
@@ -156,7 +171,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
         }
       }
       if (options_.indent) newline(depth);
-      out_ += top.object ? '}' : ']';
+      put(top.object ? '}' : ']');
       open.pop_back();
     }
   }
@@ -166,18 +181,21 @@ void RawEncoder::write_value(const char* at, int base_depth) {
 // begin at its first element and at each noted start; returns its close.
 const char* RawEncoder::list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts,
                                        int depth) {
-  out_ += '[';
-  if (!error_) error_ = writer_->write(out_);
-  out_.clear();
+  put('[');
+  flush();
   std::vector<const char*> bounds{first};
   for (const char* start : starts) bounds.push_back(skip_space(start, end_));
   const char* close = nullptr;  // found by the last piece
+  // An encoder for each thread, kept from piece to piece with its room.
+  std::array<std::unique_ptr<RawEncoder>, kPieceWorkers> workers;
   Error error = make_and_write_in_order(
       bounds.size(),
-      [&](std::size_t i, std::string& piece) {
-        RawEncoder encoder(piece, options_);
+      [&](std::size_t i, std::size_t worker, std::string& piece) {
+        std::unique_ptr<RawEncoder>& encoder = workers[worker];
+        if (!encoder) encoder = std::make_unique<RawEncoder>(piece, options_);
+        encoder->output_to(piece);
         const char* stop = i + 1 < bounds.size() ? bounds[i + 1] : nullptr;
-        const char* reached = encoder.elements(bounds[i], stop, end_, ends_, depth + 1, i == 0);
+        const char* reached = encoder->elements(bounds[i], stop, end_, ends_, depth + 1, i == 0);
         if (stop == nullptr) close = reached;
       },
       [&](std::string_view piece) { return error_ ? Error() : writer_->write(piece); });
@@ -185,7 +203,7 @@ const char* RawEncoder::list_in_pieces(const char* open, const char* first, cons
   // A failed write stops the pieces before the last.
   if (close == nullptr) close = skip_value(open, end_, ends_) - 1;
   if (options_.indent) newline(depth);
-  out_ += ']';
+  put(']');
   return close;
 }
 
@@ -314,65 +332,106 @@ void RawEncoder::string(const char* p) {
   const StringScan scan = scan_string(p, end_, options_.escape_html);
   after_ = scan.after;
   if (scan.as_is) {
-    out_.append(p, static_cast<std::size_t>(after_ - p));
+    put(std::string_view(p, static_cast<std::size_t>(after_ - p)));
     return;
   }
   const char* at = p;
   decode_string(at, after_, scratch_);
-  append_string(out_, scratch_, options_.escape_html);
+  put_escaped(scratch_);
 }
 
 void RawEncoder::number(const char* p, const char* end) {
   after_ = end;
   const std::string_view token(p, static_cast<std::size_t>(after_ - p));
   if (const std::string_view digits = as_written_digits(token); !digits.empty()) {
-    out_ += digits;  // the encoder writes these digit for digit
+    put(digits);  // the encoder writes these digit for digit
     return;
   }
   double n = 0;
   number_value(token, n);
-  append_number(out_, n);
+  escaped_.clear();
+  append_number(escaped_, n);
+  put(escaped_);
 }
 
 // The comma before every element but the first, and in the indented form
 // the line break and indentation: the encoder's layout.
 void RawEncoder::separator(bool first, int depth) {
   if (!options_.indent) {
-    if (!first) out_ += ',';
+    if (!first) put(',');
     return;
   }
-  // Both in one append, as long as the indentation fits the template.
-  static constexpr std::string_view kBreak = ",\n                                                                ";
+  // Both in one copy of a fixed size (the template is long enough for the
+  // copy from either start), as long as the indentation fits the template.
+  static constexpr char kBreak[] = ",\n                                                                                ";
+  constexpr std::size_t kCopied = 66;
+  static_assert(sizeof kBreak - 1 >= kCopied + 1);
   const auto n = static_cast<std::size_t>(depth) * 2 + 2;
-  if (n <= kBreak.size()) {
-    out_.append(kBreak.data() + (first ? 1 : 0), first ? n - 1 : n);
+  if (n <= kCopied) {
+    make_room(kCopied);
+    std::memcpy(at_, kBreak + (first ? 1 : 0), kCopied);
+    at_ += first ? n - 1 : n;
     return;
   }
-  if (!first) out_ += ',';
+  if (!first) put(',');
   newline(depth);
 }
 
 void RawEncoder::newline(int depth) {
-  static constexpr std::string_view kSpaces = "\n                                                                ";
+  static constexpr char kSpaces[] = "\n                                                                ";
+  constexpr std::size_t kCopied = sizeof kSpaces - 1;
   const auto n = static_cast<std::size_t>(depth) * 2 + 1;
-  if (n <= kSpaces.size()) {
-    out_.append(kSpaces.data(), n);
+  make_room(std::max(n, kCopied));
+  if (n <= kCopied) {
+    std::memcpy(at_, kSpaces, kCopied);
+  } else {
+    *at_ = '\n';
+    std::memset(at_ + 1, ' ', n - 1);
+  }
+  at_ += n;
+}
+
+void RawEncoder::put_escaped(std::string_view text) {
+  escaped_.clear();
+  append_string(escaped_, text, options_.escape_html);
+  put(escaped_);
+}
+
+void RawEncoder::grow(std::size_t n) {
+  const std::size_t used = static_cast<std::size_t>(at_ - room_.data());
+  room_.resize(std::max(room_.size() * 2, used + n + kRoomSlack));
+  at_ = room_.data() + used;
+  limit_ = room_.data() + room_.size();
+}
+
+void RawEncoder::hand_over() {
+  out_->append(room_.data(), static_cast<std::size_t>(at_ - room_.data()));
+  at_ = room_.data();
+}
+
+void RawEncoder::flush() {
+  if (writer_ == nullptr) {
+    hand_over();
     return;
   }
-  out_ += '\n';
-  out_.append(n - 1, ' ');
+  if (!error_ && !out_->empty()) error_ = writer_->write(*out_);
+  out_->clear();
+  if (!error_ && at_ != room_.data()) {
+    error_ = writer_->write(std::string_view(room_.data(), static_cast<std::size_t>(at_ - room_.data())));
+  }
+  at_ = room_.data();
 }
 
 void RawEncoder::flush_when_full() {
-  if (writer_ == nullptr || out_.size() < kWriteChunkBytes) return;
-  if (!error_) error_ = writer_->write(out_);
-  out_.clear();
+  if (out_->size() + static_cast<std::size_t>(at_ - room_.data()) >= kWriteChunkBytes) flush();
 }
 
 Error RawEncoder::finish() {
-  if (writer_ == nullptr) return {};
-  if (!error_ && !out_.empty()) error_ = writer_->write(out_);
-  out_.clear();
+  if (writer_ == nullptr) {
+    hand_over();
+    return {};
+  }
+  flush();
   return error_;
 }
 

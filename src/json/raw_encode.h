@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class RawEncoder {
   // the close. `end` and `ends` are those of the whole text.
   const char* elements(const char* first, const char* stop, const char* end, const ContainerEnds* ends, int depth,
                        bool leading);
+  // Appends to `out` from now on (an encoder kept for many outputs keeps
+  // the room it has made).
+  void output_to(std::string& out) { out_ = &out; }
   // Hands what is left to the writer; the first failed write's error.
   Error finish();
   // Hands `out` to the writer when it holds a chunk or more.
@@ -83,7 +87,54 @@ class RawEncoder {
   void separator(bool first, int depth);
   void newline(int depth);
 
-  std::string& out_;
+  // Output is written through a pointer into room made ahead, not by
+  // appending to a string, which checks and grows for every short piece;
+  // it goes to `out_` (or the writer) when a value is done or a chunk full.
+  void make_room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - at_) < n) grow(n);
+  }
+  void put(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    make_room(n);
+    const char* from = bytes.data();
+    // Most pieces are short: two fixed-size copies that may overlap, within
+    // the piece, instead of a call.
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head = 0;
+      std::uint64_t tail = 0;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(at_, &head, 8);
+      std::memcpy(at_ + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head = 0;
+      std::uint32_t tail = 0;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(at_, &head, 4);
+      std::memcpy(at_ + n - 4, &tail, 4);
+    } else {
+      std::memcpy(at_, from, n);
+    }
+    at_ += n;
+  }
+  void put(char c) {
+    make_room(1);
+    *at_++ = c;
+  }
+  void put_escaped(std::string_view text);
+  void grow(std::size_t n);
+  // Appends what the room holds to `out_`.
+  void hand_over();
+  // Hands `out_` and the room to the writer (without one, to `out_`).
+  void flush();
+  static constexpr std::size_t kRoomSlack = 4096;
+
+  std::string* out_;
+  std::string room_;
+  char* at_ = nullptr;     // where the next byte goes in room_
+  char* limit_ = nullptr;  // the end of room_
+  std::string escaped_;    // a string or number written by the value encoder
   EncodeOptions options_;
   Writer* writer_;
   Error error_;

@@ -20,7 +20,7 @@ struct Slot {
 
 class PiecesInOrder {
  public:
-  PiecesInOrder(std::size_t count, const std::function<void(std::size_t, std::string&)>& make)
+  PiecesInOrder(std::size_t count, const std::function<void(std::size_t, std::size_t, std::string&)>& make)
       : count_(count), make_(make) {}
 
   void help() {
@@ -29,7 +29,7 @@ class PiecesInOrder {
       changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < written_ + kPiecesAhead; });
       const std::optional<std::size_t> piece = claim();
       if (!piece) return;
-      make_one(*piece, lock);
+      make_one(*piece, 1, lock);
     }
   }
 
@@ -50,7 +50,7 @@ class PiecesInOrder {
       }
       // While the next piece is being made elsewhere, make a later one.
       if (const std::optional<std::size_t> piece = claim()) {
-        make_one(*piece, lock);
+        make_one(*piece, 0, lock);
         continue;
       }
       changed_.wait(lock);
@@ -68,11 +68,11 @@ class PiecesInOrder {
     return next_++;
   }
 
-  void make_one(std::size_t piece, std::unique_lock<std::mutex>& lock) {
+  void make_one(std::size_t piece, std::size_t worker, std::unique_lock<std::mutex>& lock) {
     Slot& slot = slots_[piece % kPiecesAhead];
     lock.unlock();
     slot.text.clear();
-    make_(piece, slot.text);
+    make_(piece, worker, slot.text);
     lock.lock();
     slot.piece = piece;
     slot.ready = true;
@@ -80,7 +80,7 @@ class PiecesInOrder {
   }
 
   const std::size_t count_;
-  const std::function<void(std::size_t, std::string&)>& make_;
+  const std::function<void(std::size_t, std::size_t, std::string&)>& make_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::array<Slot, kPiecesAhead> slots_;
@@ -112,7 +112,8 @@ void make_all(std::size_t count, const std::function<void(std::size_t)>& make) {
   if (helper.joinable()) helper.join();
 }
 
-Error make_and_write_in_order(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
+Error make_and_write_in_order(std::size_t count,
+                              const std::function<void(std::size_t, std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write) {
   PiecesInOrder pieces(count, make);
   std::thread helper = start_helper(count, [&pieces] { pieces.help(); });

@@ -15,12 +15,16 @@ namespace tarn {
 
 inline constexpr std::size_t kPiecesAhead = 4;
 
-// `make(i, out)` appends piece i to `out`, which starts empty; it may run on
-// a second thread, so it may only read what the pieces share. `write` runs
+// `make(i, worker, out)` appends piece i to `out`, which starts empty; it
+// may run on a second thread, so it may only read what the pieces share,
+// and what belongs to `worker` (0 or 1, the thread making it: state kept
+// per worker is reused from piece to piece, never used by two at once). `write` runs
 // on the calling thread, in order, and the first error it returns stops the
 // pieces not yet made and is returned. With one processor, or when no
 // thread can be started, the calling thread makes every piece.
-Error make_and_write_in_order(std::size_t count, const std::function<void(std::size_t, std::string&)>& make,
+inline constexpr std::size_t kPieceWorkers = 2;
+Error make_and_write_in_order(std::size_t count,
+                              const std::function<void(std::size_t, std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write);
 
 // Runs `make(i)` for every i below `count` on two threads, in no set order.

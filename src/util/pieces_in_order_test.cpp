@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
 
 namespace tarn {
@@ -10,13 +12,21 @@ namespace {
 std::string piece_text(std::size_t i) { return std::string(i % 13, 'x') + std::to_string(i) + ";"; }
 
 TEST(PiecesInOrder, WritesEveryPieceInItsOrder) {
+  // What belongs to a worker is never used by two pieces at once.
+  std::array<std::atomic<bool>, kPieceWorkers> busy{};
+  auto make = [&](std::size_t i, std::size_t worker, std::string& out) {
+    ASSERT_LT(worker, kPieceWorkers);
+    EXPECT_FALSE(busy[worker].exchange(true));
+    out += piece_text(i);
+    busy[worker] = false;
+  };
   for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kPiecesAhead + 1, std::size_t{500}}) {
     std::string expected;
     for (std::size_t i = 0; i < count; ++i) expected += piece_text(i);
     std::string written;
     int writes = 0;
     const Error error = make_and_write_in_order(
-        count, [](std::size_t i, std::string& out) { out += piece_text(i); },
+        count, make,
         [&](std::string_view piece) {
           written += piece;
           ++writes;
@@ -31,7 +41,7 @@ TEST(PiecesInOrder, WritesEveryPieceInItsOrder) {
 TEST(PiecesInOrder, TheFirstFailedWriteStopsTheRest) {
   std::string written;
   const Error error = make_and_write_in_order(
-      1000, [](std::size_t i, std::string& out) { out += piece_text(i); },
+      1000, [](std::size_t i, std::size_t, std::string& out) { out += piece_text(i); },
       [&](std::string_view piece) {
         if (written.size() > 100) return Error::plain("broken pipe");
         written += piece;
