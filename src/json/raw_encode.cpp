@@ -17,6 +17,34 @@ constexpr std::size_t kWriteChunkBytes = 256 * 1024;
 // How many levels of nesting remember their last order of keys.
 constexpr std::size_t kKeyOrderDepths = 8;
 
+// Whether `n` bytes at `a` and `b` are the same; keys are mostly short,
+// compared in two fixed-size loads that may overlap instead of a call.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a_head = 0;
+    std::uint64_t a_tail = 0;
+    std::uint64_t b_head = 0;
+    std::uint64_t b_tail = 0;
+    std::memcpy(&a_head, a, 8);
+    std::memcpy(&a_tail, a + n - 8, 8);
+    std::memcpy(&b_head, b, 8);
+    std::memcpy(&b_tail, b + n - 8, 8);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    std::uint32_t a_head = 0;
+    std::uint32_t a_tail = 0;
+    std::uint32_t b_head = 0;
+    std::uint32_t b_tail = 0;
+    std::memcpy(&a_head, a, 4);
+    std::memcpy(&a_tail, a + n - 4, 4);
+    std::memcpy(&b_head, b, 4);
+    std::memcpy(&b_tail, b + n - 4, 4);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
 // Byte order of keys, as plain objects sort them.
 bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
   if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
@@ -224,7 +252,7 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, const std
     StringScan key_scan{nullptr, false, false};
     if (last != nullptr && recognised == place && place < last->key_sizes.size() && last->written_as_is[place] != 0) {
       const std::size_t n = last->key_sizes[place];
-      if (static_cast<std::size_t>(end_ - q) > n + 1 && q[n + 1] == '"' && std::memcmp(q + 1, expected, n) == 0) {
+      if (static_cast<std::size_t>(end_ - q) > n + 1 && q[n + 1] == '"' && same_bytes(q + 1, expected, n)) {
         key_scan = StringScan{q + n + 2, true, false};
         ++recognised;
       }
@@ -423,7 +451,12 @@ void RawEncoder::flush() {
 }
 
 void RawEncoder::flush_when_full() {
-  if (out_->size() + static_cast<std::size_t>(at_ - room_.data()) >= kWriteChunkBytes) flush();
+  const auto held = static_cast<std::size_t>(at_ - room_.data());
+  if (writer_ == nullptr) {
+    if (held >= kWriteChunkBytes) hand_over();  // the room stays a chunk or so
+    return;
+  }
+  if (out_->size() + held >= kWriteChunkBytes) flush();
 }
 
 Error RawEncoder::finish() {

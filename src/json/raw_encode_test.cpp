@@ -30,6 +30,10 @@ const char* const kTexts[] = {
     // Objects in a row with the same keys take the order found for the first.
     R"([{"b":1,"a":2,"b":3},{"b":4,"a":5,"b":6},{"a":7,"b":8},{"b":9,"a":0},{"b":{"y":1,"x":2},"a":{"y":3,"x":4}}])",
     R"([{"ab":1,"c":2},{"a":3,"c":4},{"ab":5,"c":6},{"\u0061b":7,"c":8},{"ab":9,"c":0,"d":1},{"ab":2}])",
+    // Keys of 4 to 16 bytes that differ from the row before's only at their
+    // first or last byte, where the order found for it would be wrong.
+    R"([{"mmmmmmmmmm":1,"mmmmmmmmmb":2},{"mmmmmmmmmm":3,"mmmmmmmmmz":4},{"mmmmmmmmmm":5,"bmmmmmmmmz":6}])",
+    R"([{"mmmm":1,"mmmb":2},{"mmmm":3,"mmmz":4},{"mmmm":5,"bmmz":6},{"mmmmmmmmmmmmmmmm":7,"mmmmmmmmmmmmmmma":8}])",
     // Keys with invalid UTF-8 sort and repeat by their decoded text.
     "{\"k\x9b\":1,\"k\xef\xbf\xbd\":2,\"k\xff\":[\"t\\u00e9\\ud83c\\udfae\\n\"],\"k\":3}",
     "{\"u\":\"caf\xc3\xa9 and more than sixteen bytes\",\"v\":\"\xe2\x80\xa9\",\"w\":\"a \xff in a long string\"}",

@@ -32,6 +32,17 @@ struct Structure {
 };
 constexpr Structure kStructure;
 
+// Bytes a number token is made of.
+struct NumberBytes {
+  bool in[256];
+  constexpr NumberBytes() : in() {
+    for (char c : {'-', '+', '.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+      in[static_cast<unsigned char>(c)] = true;
+    }
+  }
+};
+constexpr NumberBytes kNumberBytes;
+
 }  // namespace
 
 const char* skip_space(const char* p, const char* end) {
@@ -64,9 +75,7 @@ const char* skip_value(const char* p, const char* end, const ContainerEnds* ends
     case 'n': return p + 4;
     case 'f': return p + 5;
     default:
-      while (p < end && (*p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E' || (*p >= '0' && *p <= '9'))) {
-        ++p;
-      }
+      while (p < end && kNumberBytes.in[static_cast<unsigned char>(*p)]) ++p;
       return p;
   }
 }
