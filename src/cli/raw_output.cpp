@@ -214,20 +214,22 @@ Error RawShapedOutput::write_csv(Writer& out) const {
 }
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
-  const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
-  if (pieces.size() > 1) {
-    // An encoder for each thread, kept from piece to piece.
+  const json::ContainerEnds* ends = value_.ends();
+  const std::string_view list = value_.text();
+  const std::vector<const char*> starts = ends != nullptr ? ends->element_starts(list.data()) : std::vector<const char*>();
+  if (!starts.empty()) {
+    // Pieces of a long list on two threads, an encoder for each thread.
+    const char* end = list.data() + list.size();
+    std::vector<const char*> bounds{json::skip_space(list.data() + 1, end)};
+    for (const char* start : starts) bounds.push_back(json::skip_space(start, end));
     std::array<std::unique_ptr<json::RawEncoder>, kPieceWorkers> workers;
     return make_and_write_in_order(
-        pieces.size(),
+        bounds.size(),
         [&](std::size_t i, std::size_t worker, std::string& text) {
           std::unique_ptr<json::RawEncoder>& encoder = workers[worker];
           if (!encoder) encoder = std::make_unique<json::RawEncoder>(text, json::EncodeOptions{false, true, false});
           encoder->output_to(text);
-          for (json::RawItems elements = pieces[i]; elements.next();) {
-            encoder->value(elements.value());
-            text += '\n';
-          }
+          encoder->lines(bounds[i], i + 1 < bounds.size() ? bounds[i + 1] : nullptr, end, ends);
         },
         [&](std::string_view text) { return out.write(text); });
   }

@@ -67,10 +67,21 @@ const char* RawEncoder::elements(const char* first, const char* stop, const char
                                  int depth, bool leading) {
   end_ = end;
   ends_ = ends;
+  return each_element(first, stop, depth, leading, false);
+}
+
+const char* RawEncoder::lines(const char* first, const char* stop, const char* end, const ContainerEnds* ends) {
+  end_ = end;
+  ends_ = ends;
+  return each_element(first, stop, 0, true, true);
+}
+
+const char* RawEncoder::each_element(const char* first, const char* stop, int depth, bool leading, bool as_lines) {
   const char* p = first;
   for (bool first_element = leading;; first_element = false) {
-    separator(first_element, depth);
+    if (!as_lines) separator(first_element, depth);
     write_value(p, depth);
+    if (as_lines) put('\n');
     const char* next = skip_space(after_, end_);
     if (*next != ',') {
       hand_over();

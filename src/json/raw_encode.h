@@ -38,6 +38,8 @@ class RawEncoder {
   // the close. `end` and `ends` are those of the whole text.
   const char* elements(const char* first, const char* stop, const char* end, const ContainerEnds* ends, int depth,
                        bool leading);
+  // As elements(), but each element compact on a line of its own (NDJSON).
+  const char* lines(const char* first, const char* stop, const char* end, const ContainerEnds* ends);
   // Appends to `out` from now on (an encoder kept for many outputs keeps
   // the room it has made).
   void output_to(std::string& out) { out_ = &out; }
@@ -78,6 +80,7 @@ class RawEncoder {
   };
 
   void write_value(const char* p, int base_depth);
+  const char* each_element(const char* first, const char* stop, int depth, bool leading, bool as_lines);
   const char* list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts, int depth);
   std::size_t open_object(const char* p, const char*& close, const std::uint32_t*& order, std::size_t depth);
   const std::uint32_t* order_members(std::size_t base, KeyOrder* last);
