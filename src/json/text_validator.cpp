@@ -15,11 +15,25 @@ namespace {
 // Deeper input is refused, as the decoder refuses it.
 constexpr std::size_t kDeepestNesting = 10000;
 
-bool is_blank_byte(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// What each byte can be between tokens and inside numbers: one load and a
+// test instead of a chain of comparisons, on every byte of the answer.
+enum ByteClass : std::uint8_t { kBlank = 1, kNumberByte = 2 };
+struct ByteClasses {
+  std::uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (char c : {' ', '\n', '\r', '\t'}) of[static_cast<unsigned char>(c)] = kBlank;
+    for (char c : {'-', '+', '.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+      of[static_cast<unsigned char>(c)] = kNumberByte;
+    }
+  }
+};
+constexpr ByteClasses kByteClasses;
+
+bool is_blank_byte(char c) { return (kByteClasses.of[static_cast<unsigned char>(c)] & kBlank) != 0; }
 
 bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
 
-bool is_number_byte(char c) { return is_digit_byte(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+bool is_number_byte(char c) { return (kByteClasses.of[static_cast<unsigned char>(c)] & kNumberByte) != 0; }
 
 // Bytes that end a run of plain string content: the closing quote, a
 // backslash and the control characters, which JSON refuses raw.
