@@ -17,34 +17,6 @@ constexpr std::size_t kWriteChunkBytes = 256 * 1024;
 // How many levels of nesting remember their last order of keys.
 constexpr std::size_t kKeyOrderDepths = 8;
 
-// Whether `n` bytes at `a` and `b` are the same; keys are mostly short,
-// compared in two fixed-size loads that may overlap instead of a call.
-bool same_bytes(const char* a, const char* b, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::uint64_t a_head = 0;
-    std::uint64_t a_tail = 0;
-    std::uint64_t b_head = 0;
-    std::uint64_t b_tail = 0;
-    std::memcpy(&a_head, a, 8);
-    std::memcpy(&a_tail, a + n - 8, 8);
-    std::memcpy(&b_head, b, 8);
-    std::memcpy(&b_tail, b + n - 8, 8);
-    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
-  }
-  if (n >= 4 && n < 8) {
-    std::uint32_t a_head = 0;
-    std::uint32_t a_tail = 0;
-    std::uint32_t b_head = 0;
-    std::uint32_t b_tail = 0;
-    std::memcpy(&a_head, a, 4);
-    std::memcpy(&a_tail, a + n - 4, 4);
-    std::memcpy(&b_head, b, 4);
-    std::memcpy(&b_tail, b + n - 4, 4);
-    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
-  }
-  return std::memcmp(a, b, n) == 0;
-}
-
 // Byte order of keys, as plain objects sort them.
 bool key_sorts_before(std::string_view a, std::string_view b) noexcept {
   if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);

@@ -14,6 +14,7 @@
 #include "json/encode.h"
 #include "json/raw_text.h"
 #include "util/error.h"
+#include "util/short_bytes.h"
 #include "util/writer.h"
 
 namespace tarn::json {
@@ -97,29 +98,9 @@ class RawEncoder {
     if (static_cast<std::size_t>(limit_ - at_) < n) grow(n);
   }
   void put(std::string_view bytes) {
-    const std::size_t n = bytes.size();
-    make_room(n);
-    const char* from = bytes.data();
-    // Most pieces are short: two fixed-size copies that may overlap, within
-    // the piece, instead of a call.
-    if (n >= 8 && n <= 16) {
-      std::uint64_t head = 0;
-      std::uint64_t tail = 0;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + n - 8, 8);
-      std::memcpy(at_, &head, 8);
-      std::memcpy(at_ + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-      std::uint32_t head = 0;
-      std::uint32_t tail = 0;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + n - 4, 4);
-      std::memcpy(at_, &head, 4);
-      std::memcpy(at_ + n - 4, &tail, 4);
-    } else {
-      std::memcpy(at_, from, n);
-    }
-    at_ += n;
+    make_room(bytes.size());
+    copy_bytes(at_, bytes.data(), bytes.size());  // most pieces are short
+    at_ += bytes.size();
   }
   void put(char c) {
     make_room(1);
