@@ -346,6 +346,20 @@ void RawEncoder::string(const char* p) {
     put(std::string_view(p, static_cast<std::size_t>(after_ - p)));
     return;
   }
+  if (scan.only_html) {
+    // Copied with <, > and & escaped, without decoding it first.
+    make_room(static_cast<std::size_t>(after_ - p) * 6);
+    for (const char* q = p; q < after_; ++q) {
+      const char* escape = *q == '<' ? "\\u003c" : *q == '>' ? "\\u003e" : *q == '&' ? "\\u0026" : nullptr;
+      if (escape == nullptr) {
+        *at_++ = *q;
+      } else {
+        std::memcpy(at_, escape, 6);
+        at_ += 6;
+      }
+    }
+    return;
+  }
   const char* at = p;
   decode_string(at, after_, scratch_);
   put_escaped(scratch_);

@@ -20,6 +20,9 @@ const char* const kTexts[] = {
     R"([0.0010,0.0000,-0.000,100.00,0.00000010,0.0000010,1.5e0,999999999999999.0,9999999999999999.0,0.1000000000000000])",
     R"(["<b>&amp;</b>","\u003c","\/","\ud83c\udfae","\ud83c","\udc00x","\u2028\u2029","\"\\\b\f\n\r\t","\u0001"])",
     "[\"caf\xc3\xa9\",\"\xff\xfe\",\"\xe2\x80\xa8\",\"\xf0\x9f\x8e\xae\"]",
+    // HTML characters with what stands (copied with them escaped) and with
+    // what does not (decoded and written again).
+    "[\"<x>\\n\\\"&\\\" caf\xc3\xa9\",\"a & b < c > d\",\"<\xe2\x80\xa8>\",\"&\xff\",\"<\\u0041>\",\"\\/&\"]",
     R"({"\u0062":1,"b":2,"a\u0000":3,"a":4,"é":5,"e":6,"é":7})",
     R"( { "rows" : [ { "k" : [ 1 , { } , [ ] , "x" ] } , null , true , false ] } )",
     R"("just a string")", "42", "null", "[]", "{}", R"([[[[["deep"]]]]])",

@@ -79,6 +79,8 @@ const char* next_noted(const char* p, const char* end, bool escape_html) {
 
 StringScan scan_string(const char* p, const char* end, bool escape_html) {
   StringScan scan{nullptr, true, false};
+  bool html = false;   // it holds <, > or & to escape
+  bool other = false;  // and something else that is not written as it stands
   const char* q = p + 1;
   while (true) {
     q = next_noted(q, end, escape_html);
@@ -90,12 +92,16 @@ StringScan scan_string(const char* p, const char* end, bool escape_html) {
     const auto c = static_cast<unsigned char>(*q);
     if (c == '"') {
       scan.after = q + 1;
+      scan.only_html = html && !other;
       return scan;
     }
     if (c == '\\') {
       scan.escaped = true;
       const char e = q + 1 < end ? q[1] : 'u';
-      if (e != '"' && e != '\\' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') scan.as_is = false;
+      if (e != '"' && e != '\\' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
+        scan.as_is = false;
+        other = true;
+      }
       q += 2;  // an escaped quote or backslash is passed over
       continue;
     }
@@ -105,6 +111,7 @@ StringScan scan_string(const char* p, const char* end, bool escape_html) {
       if (n == 0 || (n == 3 && c == 0xe2 && static_cast<unsigned char>(q[1]) == 0x80 &&
                      (static_cast<unsigned char>(q[2]) & 0xfe) == 0xa8)) {
         scan.as_is = false;
+        other = true;
         ++q;
       } else {
         q += n;
@@ -112,6 +119,11 @@ StringScan scan_string(const char* p, const char* end, bool escape_html) {
       continue;
     }
     scan.as_is = false;  // <, > or & escaped, or a raw control character
+    if (c == '<' || c == '>' || c == '&') {
+      html = true;
+    } else {
+      other = true;
+    }
     ++q;
   }
 }

@@ -18,6 +18,9 @@ struct StringScan {
   const char* after;  // past the closing quote
   bool as_is;         // the encoder writes its decoded text back byte for byte as it stands here
   bool escaped;       // it holds an escape, so its decoded text is not the text here
+  // Not written as it stands only for its <, > and &, which the encoder
+  // writes as \u003c, \u003e and \u0026 (everything else stands).
+  bool only_html = false;
 };
 
 // Scans the valid string whose opening quote is at `p`, within `end`.
