@@ -101,10 +101,17 @@ void append_csv_field(std::string& out, std::string_view field) {
     out += field;
     return;
   }
+  // Runs up to each quote copied whole, the quote doubled.
   out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  for (std::size_t from = 0;;) {
+    const std::size_t quote = field.find('"', from);
+    if (quote == std::string_view::npos) {
+      out.append(field.substr(from));
+      break;
+    }
+    out.append(field.substr(from, quote + 1 - from));
+    out += '"';
+    from = quote + 1;
   }
   out += '"';
 }

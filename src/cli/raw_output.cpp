@@ -55,18 +55,37 @@ void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scr
 
 using ColumnSet = std::set<std::string, std::less<>>;
 
+// The rows of a list from the one at `first` up to the one at `stop` (null:
+// to the list's close), each read once, member by member.
+struct RowRange {
+  const char* first;
+  const char* stop;
+  const char* end;  // of the whole text
+  const json::ContainerEnds* ends;
+};
+
+// A list's rows in the pieces its noted element starts cut it into.
+std::vector<RowRange> row_pieces(const json::RawValue& list) {
+  const std::vector<const char*> starts = json::list_piece_starts(list);
+  const char* end = list.text().data() + list.text().size();
+  std::vector<RowRange> pieces;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    pieces.push_back(RowRange{starts[i], i + 1 < starts.size() ? starts[i + 1] : nullptr, end, list.ends()});
+  }
+  return pieces;
+}
+
 // Adds the keys of the rows in `rows` to `columns`; false when a row is not
 // an object.
-bool gather_columns(json::RawItems rows, ColumnSet& columns) {
+bool gather_columns(const RowRange& rows, ColumnSet& columns) {
   std::string scratch;
   // Rows mostly repeat the keys of the row before in the same places,
   // which are columns already: those are not looked up.
   std::vector<std::string> previous;
-  while (rows.next()) {
-    json::RawValue row = rows.value();
-    if (!row.is_object()) return false;
-    std::size_t place = 0;
-    for (json::RawItems members(row); members.next(); ++place) {
+  for (const char* row = rows.first; row != nullptr;) {
+    if (*row != '{') return false;
+    json::RawItems members = json::RawItems::members_at(row, rows.end, rows.ends);
+    for (std::size_t place = 0; members.next(); ++place) {
       std::string_view key = members.key(scratch);
       if (place < previous.size() && previous[place] == key) continue;
       if (columns.find(key) == columns.end()) columns.emplace(key);
@@ -76,6 +95,7 @@ bool gather_columns(json::RawItems rows, ColumnSet& columns) {
         previous.emplace_back(key);
       }
     }
+    row = json::element_after(members.close(), rows.stop, rows.end);
   }
   return true;
 }
@@ -85,10 +105,12 @@ class CsvRows {
  public:
   explicit CsvRows(const ColumnSet& columns) : columns_(columns), nested_(scratch_, {false, true, false}) {}
 
-  void append(std::string& out, const json::RawValue& row) {
+  // Writes the row whose opening brace is at `row`; returns its close.
+  const char* append(std::string& out, const char* row, const char* end, const json::ContainerEnds* ends) {
     cells_.clear();
     keys_.clear();
-    for (json::RawItems members(row); members.next();) {
+    json::RawItems members = json::RawItems::members_at(row, end, ends);
+    while (members.next()) {
       std::string_view key = members.key(scratch_);
       if (key.data() == scratch_.data()) {
         keys_.push_back(scratch_);
@@ -115,6 +137,7 @@ class CsvRows {
       if (found != nullptr) append_raw_cell(out, found->value, scratch_, nested_);
     }
     out += '\n';
+    return members.close();
   }
 
  private:
@@ -151,7 +174,7 @@ Result<RawShapedOutput> RawShapedOutput::check(std::string_view format, const js
     if (!value.is_array()) return Error::plain("CSV requires an array; select it with --fields <array path>");
     RawShapedOutput shaped(Format::csv, value);
     // The keys of each piece of a long list on two threads, then together.
-    const std::vector<json::RawItems> pieces = json::RawItems::pieces(value);
+    const std::vector<RowRange> pieces = row_pieces(value);
     std::vector<ColumnSet> found(pieces.size());
     std::vector<char> objects_only(pieces.size(), 1);
     make_all(pieces.size(), [&](std::size_t i) { objects_only[i] = gather_columns(pieces[i], found[i]); });
@@ -190,7 +213,7 @@ Error RawShapedOutput::write_csv(Writer& out) const {
     append_csv_field(buffer, column);
   }
   buffer += '\n';
-  const std::vector<json::RawItems> pieces = json::RawItems::pieces(value_);
+  const std::vector<RowRange> pieces = row_pieces(value_);
   if (pieces.size() > 1) {
     if (auto err = out.write(buffer)) return err;
     std::array<std::unique_ptr<CsvRows>, kPieceWorkers> workers;
@@ -198,30 +221,32 @@ Error RawShapedOutput::write_csv(Writer& out) const {
         pieces.size(),
         [&](std::size_t i, std::size_t worker, std::string& text) {
           if (!workers[worker]) workers[worker] = std::make_unique<CsvRows>(columns_);
-          for (json::RawItems items = pieces[i]; items.next();) workers[worker]->append(text, items.value());
+          const RowRange& rows = pieces[i];
+          for (const char* row = rows.first; row != nullptr;) {
+            row = json::element_after(workers[worker]->append(text, row, rows.end, rows.ends), rows.stop, rows.end);
+          }
         },
         [&](std::string_view text) { return out.write(text); });
   }
   CsvRows rows(columns_);
-  for (json::RawItems items(value_); items.next();) {
-    rows.append(buffer, items.value());
-    if (buffer.size() >= kRawWriteChunk) {
-      if (auto err = out.write(buffer)) return err;
-      buffer.clear();
+  for (const RowRange& range : pieces) {
+    for (const char* row = range.first; row != nullptr;) {
+      row = json::element_after(rows.append(buffer, row, range.end, range.ends), range.stop, range.end);
+      if (buffer.size() >= kRawWriteChunk) {
+        if (auto err = out.write(buffer)) return err;
+        buffer.clear();
+      }
     }
   }
   return out.write(buffer);
 }
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
-  const json::ContainerEnds* ends = value_.ends();
-  const std::string_view list = value_.text();
-  const std::vector<const char*> starts = ends != nullptr ? ends->element_starts(list.data()) : std::vector<const char*>();
-  if (!starts.empty()) {
+  const std::vector<const char*> bounds = json::list_piece_starts(value_);
+  if (bounds.size() > 1) {
     // Pieces of a long list on two threads, an encoder for each thread.
-    const char* end = list.data() + list.size();
-    std::vector<const char*> bounds{json::skip_space(list.data() + 1, end)};
-    for (const char* start : starts) bounds.push_back(json::skip_space(start, end));
+    const json::ContainerEnds* ends = value_.ends();
+    const char* end = value_.text().data() + value_.text().size();
     std::array<std::unique_ptr<json::RawEncoder>, kPieceWorkers> workers;
     return make_and_write_in_order(
         bounds.size(),

@@ -145,24 +145,39 @@ RawItems::RawItems(const RawValue& container)
       object_(container.text_[0] == '{'),
       ends_(container.ends_) {}
 
-std::vector<RawItems> RawItems::pieces(const RawValue& list) {
-  const char* from = list.text_.data() + 1;
-  const char* close = list.text_.data() + list.text_.size() - 1;
-  std::vector<RawItems> pieces;
-  if (list.ends_ != nullptr) {
-    for (const char* start : list.ends_->element_starts(list.text_.data())) {
-      pieces.push_back(RawItems(from, skip_space(start, close), list.ends_));
-      from = start;
-    }
+RawItems RawItems::members_at(const char* open, const char* text_end, const ContainerEnds* ends) {
+  RawItems members(open + 1, text_end - 1, ends);
+  members.object_ = true;
+  return members;
+}
+
+std::vector<const char*> list_piece_starts(const RawValue& list) {
+  const std::string_view text = list.text();
+  const char* end = text.data() + text.size();
+  const char* first = skip_space(text.data() + 1, end);
+  if (*first == ']') return {};
+  std::vector<const char*> starts{first};
+  if (list.ends() != nullptr) {
+    for (const char* start : list.ends()->element_starts(text.data())) starts.push_back(skip_space(start, end));
   }
-  pieces.push_back(RawItems(from, close, list.ends_));
-  return pieces;
+  return starts;
+}
+
+const char* element_after(const char* last, const char* stop, const char* end) {
+  const char* p = skip_space(last + 1, end);
+  if (*p != ',') return nullptr;
+  p = skip_space(p + 1, end);
+  return p == stop ? nullptr : p;
 }
 
 bool RawItems::next() {
   const char* p = skip_space(p_, end_);
   if (p < end_ && *p == ',') p = skip_space(p + 1, end_);
-  if (p >= end_) return false;
+  // Read without its end known, a container ends at its close.
+  if (p >= end_ || *p == '}' || *p == ']') {
+    p_ = p;
+    return false;
+  }
   if (object_) {
     key_ = p;
     // Its end and whether it reads as it stands, in one look.

@@ -52,9 +52,11 @@ class RawValue {
 class RawItems {
  public:
   explicit RawItems(const RawValue& container);
-  // The elements of a list in pieces cut where its element starts were
-  // noted (container_ends.h), in order; one piece when none were.
-  static std::vector<RawItems> pieces(const RawValue& list);
+  // The members of the object whose opening brace is at `open`, read
+  // without finding the object's end first; `text_end` bounds the text.
+  static RawItems members_at(const char* open, const char* text_end, const ContainerEnds* ends);
+  // Once next() has returned false: the container's closing bracket.
+  const char* close() const { return p_; }
   // Moves to the next item; false after the last.
   bool next();
   // The current member's key, decoded (into `scratch` when it must be).
@@ -66,7 +68,7 @@ class RawItems {
       : p_(from), end_(to), object_(false), ends_(ends) {}
 
   const char* p_;    // where the next item (or the close) begins
-  const char* end_;  // the container's last byte, its close (for a piece, where the next piece's first element begins)
+  const char* end_;  // the container's last byte, its close (read without its end known, the text's last byte)
   bool object_;
   const ContainerEnds* ends_;
   const char* key_ = nullptr;  // the current member's quoted key
@@ -75,6 +77,14 @@ class RawItems {
   const char* value_ = nullptr;
   const char* value_end_ = nullptr;
 };
+
+// Where the pieces of a long list begin: its first element, then each
+// element start noted in its ends (container_ends.h). Empty for an empty
+// list; one piece when nothing was noted.
+std::vector<const char*> list_piece_starts(const RawValue& list);
+// The element after the one whose last byte is at `last`, or null at the
+// list's close or at `stop` (where the next piece begins).
+const char* element_after(const char* last, const char* stop, const char* end);
 
 // Where the value beginning at `p` ends; a container noted in `ends` is
 // stepped over at once.
