@@ -10,6 +10,7 @@
 add_executable(tarn_man_page tools/man-page/main.cpp)
 target_compile_options(tarn_man_page PRIVATE ${TARN_WARNINGS})
 target_link_libraries(tarn_man_page PRIVATE tarn_core)
+target_include_directories(tarn_man_page PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 # Installed compressed, as man-db and Debian's policy expect (gzip -n: no
 # name or time stamp in the file, so the same page gives the same bytes).
 set(TARN_MAN_PAGE ${CMAKE_BINARY_DIR}/share/tarn.1)

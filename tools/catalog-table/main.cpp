@@ -6,7 +6,6 @@
 // Run by the build: catalog-table OUTPUT.cpp
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "catalog/record_codec.h"
 #include "catalog/routes_document.h"
 #include "common/cpp_literal.h"
+#include "common/generated_file.h"
 #include "json/encode.h"
 
 namespace {
@@ -107,9 +107,5 @@ int main(int argc, char** argv) {
          "const NameTable& name_table() { return kNameTable; }\n"
          "const RecordTable& record_table() { return kTable; }\n\n"
          "}  // namespace tarn::catalog\n";
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file << out;
-  file.close();
-  if (!file) return fail(std::string("cannot write ") + argv[1]);
-  return 0;
+  return tarn::tools::write_generated_file(argv[0], argv[1], out);
 }

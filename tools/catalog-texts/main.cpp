@@ -3,7 +3,6 @@
 // record, encoded as `tarn commands` and `tarn schema` write them.
 // Run by the build: catalog-texts OUTPUT.cpp
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "catalog/catalog.h"
 #include "catalog/routes_document.h"
 #include "common/cpp_literal.h"
+#include "common/generated_file.h"
 #include "json/encode.h"
 
 namespace {
@@ -77,7 +77,5 @@ int main(int argc, char** argv) {
       "constexpr OperationTextTable kTable{std::string_view(kText, sizeof kText - 1), kOperations, " + all_summaries + "};\n\n"
       "}  // namespace\n\nconst OperationTextTable& operation_text_table() { return kTable; }\n\n"
       "}  // namespace tarn::commands\n";
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file << out;
-  return file.good() ? 0 : 1;
+  return tarn::tools::write_generated_file(argv[0], argv[1], out);
 }

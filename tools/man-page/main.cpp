@@ -3,11 +3,11 @@
 // then the environment, the exit statuses and the files.
 // Run by the build: tarn_man_page OUTPUT.1 DEFAULT_HOST
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "cli/builtin_command.h"
+#include "common/generated_file.h"
 #include "program/builtin_commands.h"
 #include "util/strings.h"
 
@@ -118,7 +118,5 @@ int main(int argc, char** argv) {
           ".TP\n.I $TARN_CONFIG_DIR/config.json\nThe last host and the selected project of each host.\n"
           ".TP\n.I $TARN_CONFIG_DIR/credentials.json\nThe sessions kept when no Secret Service keyring is available (mode 0600).\n"
           ".TP\n.I $TARN_CONFIG_DIR/session\\-*.lock\nLocks that let one process at a time refresh a host's session.\n";
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << page;
-  return out ? 0 : 1;
+  return tarn::tools::write_generated_file(argv[0], argv[1], page);
 }

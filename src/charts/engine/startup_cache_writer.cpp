@@ -26,6 +26,7 @@
 #include "charts/engine/embedded_scripts.h"
 #include "charts/engine/startup_cache.h"
 #include "common/cpp_literal.h"
+#include "common/generated_file.h"
 
 namespace {
 
@@ -133,12 +134,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string source = cpp_source(cache);
-  std::FILE* file = std::fopen(argv[1], "wb");
-  bool written = file != nullptr && std::fwrite(source.data(), 1, source.size(), file) == source.size();
-  if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) {
-    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
-    return 1;
-  }
-  return 0;
+  return tarn::tools::write_generated_file(argv[0], argv[1], source);
 }
