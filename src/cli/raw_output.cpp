@@ -1,8 +1,6 @@
 #include "cli/raw_output.h"
 
-#include <array>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "cli/output.h"
@@ -64,10 +62,16 @@ struct RowRange {
   const json::ContainerEnds* ends;
 };
 
-// A list's rows in the pieces its noted element starts cut it into.
+// A list's rows in the pieces its noted element starts cut it into; one
+// piece when none were noted, none when it is empty.
 std::vector<RowRange> row_pieces(const json::RawValue& list) {
-  const std::vector<const char*> starts = json::list_piece_starts(list);
-  const char* end = list.text().data() + list.text().size();
+  const char* open = list.text().data();
+  const char* end = open + list.text().size();
+  std::vector<const char*> starts = json::list_piece_starts(open, end, list.ends());
+  if (starts.empty()) {
+    const char* first = json::skip_space(open + 1, end);
+    if (*first != ']') starts.push_back(first);
+  }
   std::vector<RowRange> pieces;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     pieces.push_back(RowRange{starts[i], i + 1 < starts.size() ? starts[i + 1] : nullptr, end, list.ends()});
@@ -180,11 +184,7 @@ Result<RawShapedOutput> RawShapedOutput::check(std::string_view format, const js
     make_all(pieces.size(), [&](std::size_t i) { objects_only[i] = gather_columns(pieces[i], found[i]); });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (objects_only[i] == 0) return Error::plain("CSV requires an array of objects");
-      if (shaped.columns_.empty()) {
-        shaped.columns_ = std::move(found[i]);
-      } else {
-        shaped.columns_.merge(found[i]);
-      }
+      shaped.columns_.merge(found[i]);
     }
     return shaped;
   }
@@ -216,14 +216,14 @@ Error RawShapedOutput::write_csv(Writer& out) const {
   const std::vector<RowRange> pieces = row_pieces(value_);
   if (pieces.size() > 1) {
     if (auto err = out.write(buffer)) return err;
-    std::array<std::unique_ptr<CsvRows>, kPieceWorkers> workers;
+    PerWorker<CsvRows> writers;
     return make_and_write_in_order(
         pieces.size(),
         [&](std::size_t i, std::size_t worker, std::string& text) {
-          if (!workers[worker]) workers[worker] = std::make_unique<CsvRows>(columns_);
+          CsvRows& writer = writers.get(worker, columns_);
           const RowRange& rows = pieces[i];
           for (const char* row = rows.first; row != nullptr;) {
-            row = json::element_after(workers[worker]->append(text, row, rows.end, rows.ends), rows.stop, rows.end);
+            row = json::element_after(writer.append(text, row, rows.end, rows.ends), rows.stop, rows.end);
           }
         },
         [&](std::string_view text) { return out.write(text); });
@@ -242,19 +242,17 @@ Error RawShapedOutput::write_csv(Writer& out) const {
 }
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
-  const std::vector<const char*> bounds = json::list_piece_starts(value_);
-  if (bounds.size() > 1) {
+  const char* end = value_.text().data() + value_.text().size();
+  const std::vector<const char*> bounds = json::list_piece_starts(value_.text().data(), end, value_.ends());
+  if (!bounds.empty()) {
     // Pieces of a long list on two threads, an encoder for each thread.
-    const json::ContainerEnds* ends = value_.ends();
-    const char* end = value_.text().data() + value_.text().size();
-    std::array<std::unique_ptr<json::RawEncoder>, kPieceWorkers> workers;
+    PerWorker<json::RawEncoder> encoders;
     return make_and_write_in_order(
         bounds.size(),
         [&](std::size_t i, std::size_t worker, std::string& text) {
-          std::unique_ptr<json::RawEncoder>& encoder = workers[worker];
-          if (!encoder) encoder = std::make_unique<json::RawEncoder>(text, json::EncodeOptions{false, true, false});
-          encoder->output_to(text);
-          encoder->lines(bounds[i], i + 1 < bounds.size() ? bounds[i + 1] : nullptr, end, ends);
+          json::RawEncoder& encoder = encoders.get(worker, text, json::EncodeOptions{false, true, false});
+          encoder.output_to(text);
+          encoder.lines(bounds[i], i + 1 < bounds.size() ? bounds[i + 1] : nullptr, end, value_.ends());
         },
         [&](std::string_view text) { return out.write(text); });
   }

@@ -1,9 +1,7 @@
 #include "json/raw_encode.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 
 #include "json/text_scan.h"
 #include "util/pieces_in_order.h"
@@ -69,7 +67,7 @@ const char* RawEncoder::each_element(const char* first, const char* stop, int de
   }
 }
 
-// The value at `p`, which ends before end_.
+// The value at `at`, which ends before end_.
 void RawEncoder::write_value(const char* at, int base_depth) {
   // The stack is the encoder's, so that writing many small values (the
   // lines of NDJSON, the cells of CSV) allocates it once.
@@ -107,9 +105,9 @@ void RawEncoder::write_value(const char* at, int base_depth) {
         if (*first == ']') {
           put("[]");
           after_ = first + 1;
-        } else if (std::vector<const char*> starts;
-                   writer_ != nullptr && ends_ != nullptr && !(starts = ends_->element_starts(p)).empty()) {
-          after_ = list_in_pieces(p, first, starts, base_depth + static_cast<int>(open.size())) + 1;
+        } else if (std::vector<const char*> bounds;
+                   writer_ != nullptr && !(bounds = list_piece_starts(p, end_, ends_)).empty()) {
+          after_ = list_in_pieces(p, bounds, base_depth + static_cast<int>(open.size())) + 1;
         } else {
           put('[');
           open.push_back(Open{false, 0, 0, 0, 0, first, nullptr});
@@ -144,16 +142,12 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           separator(top.next == 0, depth + 1);
           const Member& m = members_[top.base + (top.order != nullptr ? top.order[top.next] : top.next)];
           if (m.quoted != nullptr) {
-            // The quoted key, then the colon written past it in the room.
             put(std::string_view(m.quoted, m.key.size() + 2));
-            make_room(2);
-            at_[0] = ':';
-            at_[1] = ' ';
-            at_ += options_.indent ? 2 : 1;
           } else {
             put_escaped(m.key);
-            put(options_.indent ? ": " : ":");
           }
+          put(':');
+          if (options_.indent) put(' ');
           pending = m.value;
           pending_end_ = m.value_end;
           pending_as_is_ = m.as_is;
@@ -188,25 +182,20 @@ void RawEncoder::write_value(const char* at, int base_depth) {
   }
 }
 
-// Writes the list opening at `open`, `depth` levels deep, in pieces that
-// begin at its first element and at each noted start; returns its close.
-const char* RawEncoder::list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts,
-                                       int depth) {
+// Writes the list opening at `open`, `depth` levels deep, in the pieces
+// that begin at `bounds`; returns its close.
+const char* RawEncoder::list_in_pieces(const char* open, const std::vector<const char*>& bounds, int depth) {
   put('[');
   flush();
-  std::vector<const char*> bounds{first};
-  for (const char* start : starts) bounds.push_back(skip_space(start, end_));
   const char* close = nullptr;  // found by the last piece
-  // An encoder for each thread, kept from piece to piece with its room.
-  std::array<std::unique_ptr<RawEncoder>, kPieceWorkers> workers;
+  PerWorker<RawEncoder> encoders;
   Error error = make_and_write_in_order(
       bounds.size(),
       [&](std::size_t i, std::size_t worker, std::string& piece) {
-        std::unique_ptr<RawEncoder>& encoder = workers[worker];
-        if (!encoder) encoder = std::make_unique<RawEncoder>(piece, options_);
-        encoder->output_to(piece);
+        RawEncoder& encoder = encoders.get(worker, piece, options_);
+        encoder.output_to(piece);
         const char* stop = i + 1 < bounds.size() ? bounds[i + 1] : nullptr;
-        const char* reached = encoder->elements(bounds[i], stop, end_, ends_, depth + 1, i == 0);
+        const char* reached = encoder.elements(bounds[i], stop, end_, ends_, depth + 1, i == 0);
         if (stop == nullptr) close = reached;
       },
       [&](std::string_view piece) { return error_ ? Error() : writer_->write(piece); });
@@ -457,10 +446,6 @@ void RawEncoder::flush_when_full() {
 }
 
 Error RawEncoder::finish() {
-  if (writer_ == nullptr) {
-    hand_over();
-    return {};
-  }
   flush();
   return error_;
 }

@@ -82,7 +82,7 @@ class RawEncoder {
 
   void write_value(const char* p, int base_depth);
   const char* each_element(const char* first, const char* stop, int depth, bool leading, bool as_lines);
-  const char* list_in_pieces(const char* open, const char* first, const std::vector<const char*>& starts, int depth);
+  const char* list_in_pieces(const char* open, const std::vector<const char*>& bounds, int depth);
   std::size_t open_object(const char* p, const char*& close, const std::uint32_t*& order, std::size_t depth);
   const std::uint32_t* order_members(std::size_t base, KeyOrder* last);
   bool same_keys(std::size_t base, const KeyOrder& last) const;

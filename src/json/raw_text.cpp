@@ -151,15 +151,11 @@ RawItems RawItems::members_at(const char* open, const char* text_end, const Cont
   return members;
 }
 
-std::vector<const char*> list_piece_starts(const RawValue& list) {
-  const std::string_view text = list.text();
-  const char* end = text.data() + text.size();
-  const char* first = skip_space(text.data() + 1, end);
-  if (*first == ']') return {};
-  std::vector<const char*> starts{first};
-  if (list.ends() != nullptr) {
-    for (const char* start : list.ends()->element_starts(text.data())) starts.push_back(skip_space(start, end));
-  }
+std::vector<const char*> list_piece_starts(const char* open, const char* end, const ContainerEnds* ends) {
+  std::vector<const char*> starts = ends != nullptr ? ends->element_starts(open) : std::vector<const char*>();
+  if (starts.empty()) return starts;
+  for (const char*& start : starts) start = skip_space(start, end);
+  starts.insert(starts.begin(), skip_space(open + 1, end));
   return starts;
 }
 

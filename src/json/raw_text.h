@@ -78,10 +78,10 @@ class RawItems {
   const char* value_end_ = nullptr;
 };
 
-// Where the pieces of a long list begin: its first element, then each
-// element start noted in its ends (container_ends.h). Empty for an empty
-// list; one piece when nothing was noted.
-std::vector<const char*> list_piece_starts(const RawValue& list);
+// Where the pieces of the list opening at `open` begin when element starts
+// were noted in it (container_ends.h): its first element, then each noted
+// start. Empty when none were: the list is one piece.
+std::vector<const char*> list_piece_starts(const char* open, const char* end, const ContainerEnds* ends);
 // The element after the one whose last byte is at `last`, or null at the
 // list's close or at `stop` (where the next piece begins).
 const char* element_after(const char* last, const char* stop, const char* end);

@@ -75,6 +75,16 @@ const char* next_noted(const char* p, const char* end, bool escape_html) {
   return p;
 }
 
+// A whole number of up to 15 digits: exact in a double.
+bool is_short_integer(std::string_view token) {
+  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+  if (token.empty() || token.size() > 15) return false;
+  for (char c : token) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 StringScan scan_string(const char* p, const char* end, bool escape_html) {
@@ -195,36 +205,6 @@ bool decode_string(const char*& p, const char* end, std::string& out) {
   }
 }
 
-bool is_short_integer(std::string_view token) {
-  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
-  if (token.empty() || token.size() > 15) return false;
-  for (char c : token) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-bool is_shortest_decimal(std::string_view token) {
-  if (!token.empty() && token[0] == '-') token.remove_prefix(1);
-  const std::size_t point = token.find('.');
-  if (point == std::string_view::npos || point == 0 || point + 1 == token.size() || token.back() == '0') return false;
-  const std::string_view whole = token.substr(0, point);
-  const std::string_view fraction = token.substr(point + 1);
-  for (std::string_view part : {whole, fraction}) {
-    for (char c : part) {
-      if (c < '0' || c > '9') return false;
-    }
-  }
-  if (whole.size() > 1 && whole[0] == '0') return false;
-  std::size_t significant = whole == "0" ? 0 : whole.size();
-  std::size_t leading_zeros = 0;
-  if (significant == 0) {
-    while (fraction[leading_zeros] == '0') ++leading_zeros;
-    if (leading_zeros > 5) return false;  // below 1e-6
-  }
-  significant += fraction.size() - leading_zeros;
-  return significant <= 15;
-}
 
 std::string_view as_written_digits(std::string_view token) {
   // One pass over a token the grammar matched: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE]...)?

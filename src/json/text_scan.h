@@ -34,16 +34,6 @@ StringScan scan_string(const char* p, const char* end, bool escape_html);
 // double); tiny magnitudes read as zero of their sign.
 bool number_value(std::string_view token, double& out);
 
-// True when the token is a whole number of up to 15 digits: exact in a
-// double, and written back by the encoder digit for digit.
-bool is_short_integer(std::string_view token);
-
-// True when the token is a decimal fraction the encoder writes back digit
-// for digit: plain notation, up to 15 significant digits (so no shorter
-// text reads as the same double), no trailing zero, magnitude at least
-// 1e-6 (smaller ones are written with an exponent).
-bool is_shortest_decimal(std::string_view token);
-
 // The text the encoder writes for a number token when that is the token's
 // own digits, trailing zeros of a fraction dropped (`1.50` is written
 // `1.5`, `0.000` is written `0`); empty when it must be worked out from

@@ -1,4 +1,5 @@
-// Large buffers backed by huge pages where the kernel offers them.
+// Large buffers: backed by huge pages where the kernel offers them, and
+// their pages mapped ahead of the thread that will write them.
 #pragma once
 
 #include <cstddef>

@@ -4,10 +4,13 @@
 // most kPiecesAhead buffers exist at once, however many pieces there are.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "util/error.h"
 
@@ -26,6 +29,22 @@ inline constexpr std::size_t kPieceWorkers = 2;
 Error make_and_write_in_order(std::size_t count,
                               const std::function<void(std::size_t, std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write);
+
+// State kept for each worker from piece to piece (an encoder with the room
+// it has made), made on its worker's first piece.
+template <typename T>
+class PerWorker {
+ public:
+  template <typename... Args>
+  T& get(std::size_t worker, Args&&... args) {
+    std::unique_ptr<T>& made = made_[worker];
+    if (!made) made = std::make_unique<T>(std::forward<Args>(args)...);
+    return *made;
+  }
+
+ private:
+  std::array<std::unique_ptr<T>, kPieceWorkers> made_;
+};
 
 // Runs `make(i)` for every i below `count` on two threads, in no set order.
 void make_all(std::size_t count, const std::function<void(std::size_t)>& make);
