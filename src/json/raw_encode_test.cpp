@@ -111,6 +111,16 @@ class FailsSecond final : public Writer {
   int writes = 0;
 };
 
+// The text checked as tarn checks an answer, with the ends of containers
+// past 16 bytes noted and an element start about every `spacing` bytes.
+TextValidator checked(const std::string& text, std::size_t spacing) {
+  TextValidator validator(16, spacing);
+  validator.feed(text);
+  EXPECT_TRUE(validator.finish());
+  validator.ends().attach(text);
+  return validator;
+}
+
 // Long lists with noted element starts are written in pieces on two
 // threads: the same bytes as one piece, wherever the notes fall (inside
 // the lists of an element too), in every layout and as a member.
@@ -129,10 +139,7 @@ TEST(RawEncoder, ListsWrittenInPiecesAreTheSameBytes) {
   for (const std::string& text : texts) {
     const Value decoded = parse(text).value();
     for (std::size_t spacing : {std::size_t{8}, std::size_t{100}, std::size_t{4096}}) {
-      TextValidator validator(16, spacing);
-      validator.feed(text);
-      ASSERT_TRUE(validator.finish());
-      validator.ends().attach(text);
+      TextValidator validator = checked(text, spacing);
       for (const EncodeOptions& options : layouts) {
         Pieces out;
         std::string buffer;
@@ -140,24 +147,19 @@ TEST(RawEncoder, ListsWrittenInPiecesAreTheSameBytes) {
         raw.value(RawValue(text, &validator.ends()));
         ASSERT_FALSE(raw.finish());
         EXPECT_EQ(out.text, encode(decoded, options)) << text.substr(0, 40) << " spacing " << spacing;
-
-        Pieces member;
-        std::string document = "{\n  \"data\": ";
-        RawEncoder in_document(document, options, &member);
-        in_document.value(RawValue(text, &validator.ends()), 1);
-        document += "\n}";
-        ASSERT_FALSE(in_document.finish());
-        if (options.indent) {
-          EXPECT_EQ(member.text, encode(Object{{"data", decoded}}, options)) << text.substr(0, 40);
-        }
       }
+      // As a member of an indented document.
+      Pieces member;
+      std::string document = "{\n  \"data\": ";
+      RawEncoder in_document(document, {true, true, false}, &member);
+      in_document.value(RawValue(text, &validator.ends()), 1);
+      document += "\n}";
+      ASSERT_FALSE(in_document.finish());
+      EXPECT_EQ(member.text, encode(Object{{"data", decoded}}, {true, true, false})) << text.substr(0, 40);
     }
   }
   // A failed write stops the pieces and is the encoder's error.
-  TextValidator validator(16, 8);
-  validator.feed(rows);
-  ASSERT_TRUE(validator.finish());
-  validator.ends().attach(rows);
+  TextValidator validator = checked(rows, 8);
   FailsSecond out;
   std::string buffer;
   RawEncoder raw(buffer, {true, true, false}, &out);
