@@ -110,7 +110,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           after_ = list_in_pieces(p, bounds, base_depth + static_cast<int>(open.size())) + 1;
         } else {
           put('[');
-          open.push_back(Open{false, 0, 0, 0, 0, first, nullptr});
+          open.emplace_back(false, 0, 0, 0, 0, first, nullptr);  // in place, as members are
         }
         break;
       }
@@ -125,7 +125,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           after_ = close + 1;
         } else {
           put('{');
-          open.push_back(Open{true, 0, base, count, keys, close, order});
+          open.emplace_back(true, 0, base, count, keys, close, order);
         }
         break;
       }
@@ -248,18 +248,22 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, const std
     }
     q = skip_space(skip_space(key_scan.after, end_) + 1, end_);  // past the colon
     // The value's end is found once, and what writing it needs with it.
-    Member member{key, quoted, q, nullptr, false, static_cast<std::uint32_t>(members_.size() - base)};
+    const char* value = q;
     const char* value_end = nullptr;
+    const char* known_end = nullptr;  // for strings and numbers
+    bool as_is = false;
     if (*q == '"') {
       const StringScan value_scan = scan_string(q, end_, options_.escape_html);
-      value_end = member.value_end = value_scan.after;
-      member.as_is = value_scan.as_is;
+      value_end = known_end = value_scan.after;
+      as_is = value_scan.as_is;
     } else if (*q == '-' || (*q >= '0' && *q <= '9')) {
-      value_end = member.value_end = skip_value(q, end_);
+      value_end = known_end = skip_value(q, end_);
     } else {
       value_end = skip_value(q, end_, ends_);
     }
-    members_.push_back(member);
+    // Made in place: a member built on the stack and copied in was read
+    // back in 16-byte halves of fields just stored, which stalls.
+    members_.emplace_back(key, quoted, value, known_end, as_is, static_cast<std::uint32_t>(place));
     q = skip_space(value_end, end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }
