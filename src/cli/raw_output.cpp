@@ -1,6 +1,7 @@
 #include "cli/raw_output.h"
 
-#include <deque>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "cli/output.h"
@@ -17,21 +18,24 @@ namespace {
 
 constexpr std::size_t kRawWriteChunk = 256 * 1024;
 
-// A member of a CSV row: its decoded key and value.
-struct RowMember {
-  std::string_view key;
-  json::RawValue value;
-};
-
 // `nested` writes lists and objects compactly into `scratch`; one for all
 // cells, so that its room is made once.
 void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scratch, json::RawEncoder& nested) {
   switch (v.kind()) {
     case json::Value::Kind::null: return;
-    case json::Value::Kind::string:
+    case json::Value::Kind::string: {
+      const std::string_view quoted = v.text();
+      // Without escapes, and valid UTF-8, the decoded text is the text
+      // between the quotes.
+      const json::StringScan scan = json::scan_string(quoted.data(), quoted.data() + quoted.size(), false);
+      if (scan.as_is && !scan.escaped) {
+        append_csv_field(out, quoted.substr(1, quoted.size() - 2));
+        return;
+      }
       v.decode_string(scratch);
       append_csv_field(out, scratch);
       return;
+    }
     case json::Value::Kind::number: {
       const std::string_view token = v.text();
       if (const std::string_view digits = json::as_written_digits(token); !digits.empty()) {
@@ -107,47 +111,50 @@ bool gather_columns(const RowRange& rows, ColumnSet& columns) {
 // Writes the rows of a CSV document under the columns it was made with.
 class CsvRows {
  public:
-  explicit CsvRows(const ColumnSet& columns) : columns_(columns), nested_(scratch_, {false, true, false}) {}
+  explicit CsvRows(const ColumnSet& columns)
+      : columns_(columns.begin(), columns.end()), cells_(columns.size()), nested_(scratch_, {false, true, false}) {}
 
   // Writes the row whose opening brace is at `row`; returns its close.
   const char* append(std::string& out, const char* row, const char* end, const json::ContainerEnds* ends) {
-    cells_.clear();
-    keys_.clear();
+    std::fill(cells_.begin(), cells_.end(), std::nullopt);
     json::RawItems members = json::RawItems::members_at(row, end, ends);
-    while (members.next()) {
-      std::string_view key = members.key(scratch_);
-      if (key.data() == scratch_.data()) {
-        keys_.push_back(scratch_);
-        key = keys_.back();
-      }
-      cells_.push_back(RowMember{key, members.value()});
+    // In text order, so that of repeated keys the last one counts, as
+    // decoding keeps it.
+    for (std::size_t place = 0; members.next(); ++place) {
+      const std::string_view key = members.key(scratch_);
+      const std::size_t column = column_of(place, key);
+      if (column < cells_.size()) cells_[column] = members.value();
     }
-    // Sorted by key, repeated keys in their order (the last one counts, as
-    // decoding keeps it). Rows are short: an insertion sort.
-    for (std::size_t i = 1; i < cells_.size(); ++i) {
-      RowMember moving = cells_[i];
-      std::size_t j = i;
-      for (; j > 0 && moving.key < cells_[j - 1].key; --j) cells_[j] = cells_[j - 1];
-      cells_[j] = moving;
-    }
-    auto cell = cells_.begin();
-    bool first = true;
-    for (const std::string& column : columns_) {
-      if (!first) out += ',';
-      first = false;
-      while (cell != cells_.end() && cell->key < column) ++cell;
-      const RowMember* found = nullptr;
-      while (cell != cells_.end() && cell->key == column) found = &*cell++;
-      if (found != nullptr) append_raw_cell(out, found->value, scratch_, nested_);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (i > 0) out += ',';
+      if (cells_[i]) append_raw_cell(out, *cells_[i], scratch_, nested_);
     }
     out += '\n';
     return members.close();
   }
 
  private:
-  const ColumnSet& columns_;
-  std::vector<RowMember> cells_;
-  std::deque<std::string> keys_;  // decoded keys of the current row (they stay put)
+  // Where the member in `place` of a row goes. Rows mostly hold the keys of
+  // the row before in the same places: those are not looked up again.
+  std::size_t column_of(std::size_t place, std::string_view key) {
+    if (place < layout_.size() && layout_[place].key == key) return layout_[place].column;
+    const auto found = std::lower_bound(columns_.begin(), columns_.end(), key);
+    // Every key is a column: the columns were gathered from these rows.
+    const std::size_t column = found != columns_.end() && *found == key
+                                   ? static_cast<std::size_t>(found - columns_.begin())
+                                   : columns_.size();
+    if (place >= layout_.size()) layout_.resize(place + 1);
+    layout_[place] = KeyPlace{std::string(key), column};
+    return column;
+  }
+
+  struct KeyPlace {
+    std::string key;
+    std::size_t column;
+  };
+  std::vector<std::string_view> columns_;  // sorted, of the column set
+  std::vector<std::optional<json::RawValue>> cells_;  // of the current row, by column
+  std::vector<KeyPlace> layout_;  // the last row's keys by place, and their columns
   std::string scratch_;
   json::RawEncoder nested_;
 };

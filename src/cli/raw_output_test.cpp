@@ -15,7 +15,8 @@ namespace {
 const char* const kAnswer = R"({"rows":[{"name":"a","n":1.50,"tags":["x"],"name":"a2"},
   {"name":"b,\"q\"","n":12345678901234567890,"extra":{"<k>":null},"n2":1e2},
   {"zeta":true,"n":null,"name":"caf\u00e9\ud83c"}],
-  "summary":{"total":3,"list":[1,2]},"nothing":null,"scalars":[1,"two",null,[3]],"k.dot":true})";
+  "summary":{"total":3,"list":[1,2]},"nothing":null,"scalars":[1,"two",null,[3]],"k.dot":true,
+  "layouts":[{"a":1,"b":"x"},{"a":2,"c":"y\"z"},{"c":3,"a":4,"a":"5"},{"b":"é,","a":null},{"a":1,"b":"x"}]})";
 
 struct Shaped {
   std::string text;  // the bytes, or the error message
@@ -56,7 +57,9 @@ Shaped in_place(std::string_view selection, std::string_view format, const json:
 TEST(RawShapedOutput, ReadsAsTheDecodedValueDoes) {
   const char* selections[] = {"", "rows", "rows.0", "rows.+1.name", "rows.2.name", "summary", "summary.list",
                               "scalars", "nothing", "rows.3", "rows.-1", "rows.x", "summary.total.value",
-                              "missing", "k.dot", "rows.1.extra"};
+                              "missing", "k.dot", "rows.1.extra",
+                              // rows whose keys change places from one row to the next
+                              "layouts"};
   json::TextValidator validator(16, 8);
   validator.feed(kAnswer);
   ASSERT_TRUE(validator.finish());
