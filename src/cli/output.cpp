@@ -101,19 +101,18 @@ void append_csv_field(std::string& out, std::string_view field) {
     out += field;
     return;
   }
-  // Runs up to each quote copied whole, the quote doubled.
-  out += '"';
-  for (std::size_t from = 0;;) {
-    const std::size_t quote = field.find('"', from);
-    if (quote == std::string_view::npos) {
-      out.append(field.substr(from));
-      break;
-    }
-    out.append(field.substr(from, quote + 1 - from));
-    out += '"';
-    from = quote + 1;
+  // Written in one pass into room for the worst case, each quote doubled:
+  // cells holding JSON are mostly quotes.
+  const std::size_t at = out.size();
+  out.resize(at + field.size() * 2 + 2);
+  char* to = out.data() + at;
+  *to++ = '"';
+  for (const char c : field) {
+    *to++ = c;
+    if (c == '"') *to++ = '"';
   }
-  out += '"';
+  *to++ = '"';
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 namespace {

@@ -18,6 +18,25 @@ namespace {
 
 constexpr std::size_t kRawWriteChunk = 256 * 1024;
 
+// Printable ASCII but the comma, the quote and the backslash: a string of
+// these alone, not starting with a space, is its own decoded text and its
+// own CSV field.
+struct PlainCsvBytes {
+  bool plain[256];
+  constexpr PlainCsvBytes() : plain() {
+    for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != ',' && c != '"' && c != '\\';
+  }
+};
+constexpr PlainCsvBytes kPlainCsv;
+
+bool is_plain_csv(std::string_view text) {
+  if (!text.empty() && text[0] == ' ') return false;
+  for (const char c : text) {
+    if (!kPlainCsv.plain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 // `nested` writes lists and objects compactly into `scratch`; one for all
 // cells, so that its room is made once.
 void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scratch, json::RawEncoder& nested) {
@@ -25,11 +44,16 @@ void append_raw_cell(std::string& out, const json::RawValue& v, std::string& scr
     case json::Value::Kind::null: return;
     case json::Value::Kind::string: {
       const std::string_view quoted = v.text();
+      const std::string_view inside = quoted.substr(1, quoted.size() - 2);
+      if (is_plain_csv(inside)) {
+        out += inside;  // needs no quotes (most cells)
+        return;
+      }
       // Without escapes, and valid UTF-8, the decoded text is the text
       // between the quotes.
       const json::StringScan scan = json::scan_string(quoted.data(), quoted.data() + quoted.size(), false);
       if (scan.as_is && !scan.escaped) {
-        append_csv_field(out, quoted.substr(1, quoted.size() - 2));
+        append_csv_field(out, inside);
         return;
       }
       v.decode_string(scratch);
