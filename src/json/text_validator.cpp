@@ -1,5 +1,6 @@
 #include "json/text_validator.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -67,6 +68,52 @@ const char* string_stop(const char* p, const char* end) {
   while (p < end && !kStringStops.stop[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
+
+// The string stops of a text 64 bytes at a time, as bits: a large answer
+// is mostly short strings close together, and finding the end of each from
+// bits already made is shorter than looking at its bytes again.
+class StringStopBits {
+ public:
+  // The first stop at or after `p`, or `end`.
+  const char* next(const char* p, const char* end) {
+#if defined(__SSE2__)
+    while (true) {
+      const std::uintptr_t into = reinterpret_cast<std::uintptr_t>(p) - block_;
+      if (into < 64) {
+        const std::uint64_t later = bits_ >> into;
+        if (later != 0) return p + __builtin_ctzll(later);
+        p += 64 - into;
+      }
+      if (end - p < 64) return string_stop(p, end);
+      block_ = reinterpret_cast<std::uintptr_t>(p);
+      bits_ = stops_of(p);
+    }
+#else
+    return string_stop(p, end);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  static std::uint64_t stops_of(const char* p) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops))) << (16 * i);
+    }
+    return bits;
+  }
+#endif
+
+  std::uintptr_t block_ = 0;  // where the 64 bytes `bits_` describes begin (none yet: 0)
+  std::uint64_t bits_ = 0;
+};
 
 // What may follow a backslash, but for the u of \\uXXXX.
 bool is_escaped_byte(char c) {
@@ -165,6 +212,7 @@ void TextValidator::feed(std::string_view piece) {
 const char* TextValidator::run(const char* p, const char* end, const char* begin) {
   bool key = key_string_;
   char c = 0;
+  StringStopBits stops;
   switch (state_) {
     case State::value: goto value;
     case State::value_or_close: goto value_or_close;
@@ -195,7 +243,7 @@ value:
     case '{':
     case '[':
       if (open_.size() >= kDeepestNesting) goto failed;
-      open_.push_back(Open{fed_ + static_cast<std::size_t>(p - begin), c});
+      open_.emplace_back(fed_ + static_cast<std::size_t>(p - begin), c);
       ++p;
       if (c == '{') goto key_or_close;
       goto value_or_close;
@@ -242,7 +290,7 @@ key:
   ++p;
   key = true;
 string:
-  p = string_stop(p, end);
+  p = stops.next(p, end);
   if (p == end) return pause(State::string, key, p);
   if (*p == '"') {
     ++p;

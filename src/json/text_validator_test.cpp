@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "json/parse.h"
 #include "json/raw_text.h"
@@ -44,6 +45,36 @@ TEST(TextValidator, AcceptsWhatTheDecoderAcceptsInAnyPieces) {
     }
     EXPECT_EQ(behind.finish(), expected) << text.substr(0, 40);
     for (std::size_t cut = 0; cut <= text.size() && text.size() < 100; ++cut) {
+      TextValidator pieces;
+      pieces.feed(text.substr(0, cut));
+      pieces.feed(text.substr(cut));
+      EXPECT_EQ(pieces.finish(), expected) << text << " cut at " << cut;
+    }
+  }
+}
+
+// Strings are looked for in blocks of 64 bytes: a quote, an escape or a
+// control character at each place of a block and across blocks, and many
+// strings in one block, wherever the pieces are cut.
+TEST(TextValidator, FindsStringEndsAtEveryPlaceOfABlock) {
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at < 140; ++at) {
+    const std::string run(at, 'x');
+    texts.push_back("[\"" + run + "\",\"" + std::string(at % 7, 'y') + "\\\"q\"]");
+    texts.push_back("[\"" + run + "\\n" + run + "\"]");
+    texts.push_back("[\"" + run + "\x01" + "tail\"]");
+    texts.push_back("[\"" + run + "\\\\\"]");
+    texts.push_back("[\"" + run + "\\\"]");
+    texts.push_back("[\"" + run + "\\u00e9\"," + run.substr(0, at % 5) + "1]");
+  }
+  std::string packed = "{";
+  for (int i = 0; i < 30; ++i) packed += "\"k" + std::to_string(i) + "\":\"" + std::string(i % 4, 'v') + "\",";
+  texts.push_back(packed + "\"end\":1}");
+  texts.push_back(packed + "\"end:1}");
+  for (const std::string& text : texts) {
+    const bool expected = parse(text).ok();
+    EXPECT_EQ(valid_text(text), expected) << text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
       TextValidator pieces;
       pieces.feed(text.substr(0, cut));
       pieces.feed(text.substr(cut));
