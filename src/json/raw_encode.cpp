@@ -67,6 +67,14 @@ const char* RawEncoder::each_element(const char* first, const char* stop, int de
   }
 }
 
+// A container opened on `open`, its fields but these left zero.
+RawEncoder::Open& RawEncoder::push_open(std::vector<Open>& open, bool object, const char* at) {
+  Open& opened = open.emplace_back();
+  opened.object = object;
+  opened.at = at;
+  return opened;
+}
+
 // The value at `at`, which ends before end_.
 void RawEncoder::write_value(const char* at, int base_depth) {
   // The stack is the encoder's, so that writing many small values (the
@@ -110,7 +118,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           after_ = list_in_pieces(p, bounds, base_depth + static_cast<int>(open.size())) + 1;
         } else {
           put('[');
-          open.emplace_back(false, 0, 0, 0, 0, first, nullptr);  // in place, as members are
+          push_open(open, false, first);
         }
         break;
       }
@@ -125,7 +133,11 @@ void RawEncoder::write_value(const char* at, int base_depth) {
           after_ = close + 1;
         } else {
           put('{');
-          open.emplace_back(true, 0, base, count, keys, close, order);
+          Open& object = push_open(open, true, close);
+          object.base = base;
+          object.count = count;
+          object.keys = keys;
+          object.order = order;
         }
         break;
       }
@@ -261,9 +273,13 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, const std
     } else {
       value_end = skip_value(q, end_, ends_);
     }
-    // Made in place: a member built on the stack and copied in was read
-    // back in 16-byte halves of fields just stored, which stalls.
-    members_.emplace_back(key, quoted, value, known_end, as_is, static_cast<std::uint32_t>(place));
+    Member& member = members_.emplace_back();
+    member.key = key;
+    member.quoted = quoted;
+    member.value = value;
+    member.value_end = known_end;
+    member.as_is = as_is;
+    member.index = static_cast<std::uint32_t>(place);
     q = skip_space(value_end, end_);
     if (*q == ',') q = skip_space(q + 1, end_);
   }

@@ -50,6 +50,9 @@ class RawEncoder {
   void flush_when_full();
 
  private:
+  // Members and open containers are made in place in their vectors, a field
+  // at a time: one built on the stack and copied in is read back in halves
+  // of fields just stored, which stalls.
   struct Member {
     std::string_view key;   // decoded
     const char* quoted;     // the key's quoted text when it is written as it is, else null
@@ -80,6 +83,7 @@ class RawEncoder {
     std::vector<std::uint32_t> order;
   };
 
+  static Open& push_open(std::vector<Open>& open, bool object, const char* at);
   void write_value(const char* p, int base_depth);
   const char* each_element(const char* first, const char* stop, int depth, bool leading, bool as_lines);
   const char* list_in_pieces(const char* open, const std::vector<const char*>& bounds, int depth);

@@ -243,7 +243,7 @@ value:
     case '{':
     case '[':
       if (open_.size() >= kDeepestNesting) goto failed;
-      open_.emplace_back(fed_ + static_cast<std::size_t>(p - begin), c);
+      open_.push_back(Open{fed_ + static_cast<std::size_t>(p - begin), c});
       ++p;
       if (c == '{') goto key_or_close;
       goto value_or_close;
