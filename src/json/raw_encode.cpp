@@ -311,7 +311,10 @@ const std::uint32_t* RawEncoder::order_members(std::size_t base, KeyOrder* last)
   }
   auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
   auto less = [](const Member& a, const Member& b) { return key_sorts_before(a.key, b.key); };
-  if (count <= 16) {
+  if (count < 2) {
+    // Nothing to order (and an empty object may have no members' storage
+    // to step into).
+  } else if (count <= 16) {
     // Objects are small: insertion sort, which keeps equal keys in order.
     for (auto it = first + 1; it < members_.end(); ++it) {
       Member m = *it;
