@@ -168,7 +168,7 @@ void RawEncoder::write_value(const char* at, int base_depth) {
         }
         after_ = top.at + 1;
         members_.resize(top.base);
-        if (keys_.size() != top.keys) keys_.resize(top.keys);  // a deque works out its size
+        if (keys_.size() != top.keys) keys_.resize(top.keys);  // a deque's resize costs even when it changes nothing
       } else {
         const char* next = top.at;
         if (top.next > 0) {
