@@ -107,25 +107,47 @@ std::vector<RowRange> row_pieces(const json::RawValue& list) {
   return pieces;
 }
 
+// The keys of the last row read, by place, and the column of each.
+class KeyLayout {
+ public:
+  std::size_t size() const { return places_.size(); }
+  const std::string& key(std::size_t place) const { return places_[place].key; }
+  std::size_t column(std::size_t place) const { return places_[place].column; }
+  // The key to expect in `place` of the next row (RawItems::next_expecting),
+  // or null.
+  const std::string* expected(std::size_t place) const {
+    return place < places_.size() && places_[place].as_is ? &places_[place].key : nullptr;
+  }
+  void set(std::size_t place, std::string_view key, bool as_is, std::size_t column) {
+    if (place >= places_.size()) places_.resize(place + 1);
+    places_[place] = Place{std::string(key), as_is, column};
+  }
+
+ private:
+  struct Place {
+    std::string key;
+    bool as_is;  // the key's text is its decoded text
+    std::size_t column;
+  };
+  std::vector<Place> places_;
+};
+
 // Adds the keys of the rows in `rows` to `columns`; false when a row is not
 // an object.
 bool gather_columns(const RowRange& rows, ColumnSet& columns) {
   std::string scratch;
   // Rows mostly repeat the keys of the row before in the same places,
-  // which are columns already: those are not looked up.
-  std::vector<std::string> previous;
+  // which are columns already: those are recognised, not looked up.
+  KeyLayout previous;
   for (const char* row = rows.first; row != nullptr;) {
     if (*row != '{') return false;
     json::RawItems members = json::RawItems::members_at(row, rows.end, rows.ends);
-    for (std::size_t place = 0; members.next(); ++place) {
-      std::string_view key = members.key(scratch);
-      if (place < previous.size() && previous[place] == key) continue;
+    for (std::size_t place = 0; members.next_expecting(previous.expected(place)); ++place) {
+      if (members.recognised()) continue;
+      const std::string_view key = members.key(scratch);
+      if (place < previous.size() && previous.key(place) == key) continue;
       if (columns.find(key) == columns.end()) columns.emplace(key);
-      if (place < previous.size()) {
-        previous[place] = key;
-      } else {
-        previous.emplace_back(key);
-      }
+      previous.set(place, key, members.key_as_is(), 0);
     }
     row = json::element_after(members.close(), rows.stop, rows.end);
   }
@@ -144,9 +166,8 @@ class CsvRows {
     json::RawItems members = json::RawItems::members_at(row, end, ends);
     // In text order, so that of repeated keys the last one counts, as
     // decoding keeps it.
-    for (std::size_t place = 0; members.next(); ++place) {
-      const std::string_view key = members.key(scratch_);
-      const std::size_t column = column_of(place, key);
+    for (std::size_t place = 0; members.next_expecting(layout_.expected(place)); ++place) {
+      const std::size_t column = members.recognised() ? layout_.column(place) : column_of(place, members);
       if (column < cells_.size()) cells_[column] = members.value();
     }
     for (std::size_t i = 0; i < cells_.size(); ++i) {
@@ -158,27 +179,24 @@ class CsvRows {
   }
 
  private:
-  // Where the member in `place` of a row goes. Rows mostly hold the keys of
-  // the row before in the same places: those are not looked up again.
-  std::size_t column_of(std::size_t place, std::string_view key) {
-    if (place < layout_.size() && layout_[place].key == key) return layout_[place].column;
+  // Where the member in `place` of a row goes, its key not recognised from
+  // the row before (rows mostly hold the keys of the row before in the same
+  // places); its column is looked up when the key changed.
+  std::size_t column_of(std::size_t place, const json::RawItems& member) {
+    const std::string_view key = member.key(scratch_);
+    if (place < layout_.size() && layout_.key(place) == key) return layout_.column(place);
     const auto found = std::lower_bound(columns_.begin(), columns_.end(), key);
     // Every key is a column: the columns were gathered from these rows.
     const std::size_t column = found != columns_.end() && *found == key
                                    ? static_cast<std::size_t>(found - columns_.begin())
                                    : columns_.size();
-    if (place >= layout_.size()) layout_.resize(place + 1);
-    layout_[place] = KeyPlace{std::string(key), column};
+    layout_.set(place, key, member.key_as_is(), column);
     return column;
   }
 
-  struct KeyPlace {
-    std::string key;
-    std::size_t column;
-  };
   std::vector<std::string_view> columns_;  // sorted, of the column set
   std::vector<std::optional<json::RawValue>> cells_;  // of the current row, by column
-  std::vector<KeyPlace> layout_;  // the last row's keys by place, and their columns
+  KeyLayout layout_;  // the last row's keys and their columns
   std::string scratch_;
   json::RawEncoder nested_;
 };

@@ -16,7 +16,8 @@ const char* const kAnswer = R"({"rows":[{"name":"a","n":1.50,"tags":["x"],"name"
   {"name":"b,\"q\"","n":12345678901234567890,"extra":{"<k>":null},"n2":1e2},
   {"zeta":true,"n":null,"name":"caf\u00e9\ud83c"}],
   "summary":{"total":3,"list":[1,2]},"nothing":null,"scalars":[1,"two",null,[3]],"k.dot":true,
-  "layouts":[{"a":1,"b":"x"},{"a":2,"c":"y\"z"},{"c":3,"a":4,"a":"5"},{"b":"é,","a":null},{"a":1,"b":"x"}]})";
+  "layouts":[{"a":1,"b":"x"},{"a":2,"c":"y\"z"},{"c":3,"a":4,"a":"5"},{"b":"é,","a":null},{"a":1,"b":"x"},
+    {"ab":1,"b":2},{"a":3,"b":4},{"abc":5,"b":6},{"a\u0062":7,"b":8},{"b\\":9,"a":10},{"b\\":11,"a":12}]})";
 
 struct Shaped {
   std::string text;  // the bytes, or the error message

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "json/text_scan.h"
+#include "util/short_bytes.h"
 
 namespace tarn::json {
 
@@ -166,7 +167,7 @@ const char* element_after(const char* last, const char* stop, const char* end) {
   return p == stop ? nullptr : p;
 }
 
-bool RawItems::next() {
+bool RawItems::next_expecting(const std::string* expected) {
   const char* p = skip_space(p_, end_);
   if (p < end_ && *p == ',') p = skip_space(p + 1, end_);
   // Read without its end known, a container ends at its close.
@@ -176,10 +177,20 @@ bool RawItems::next() {
   }
   if (object_) {
     key_ = p;
-    // Its end and whether it reads as it stands, in one look.
-    const StringScan scan = scan_string(p, end_, false);
-    key_end_ = scan.after;
-    key_as_is_ = scan.as_is && !scan.escaped;
+    // The expected key holds no backslash, so a quote after its bytes is
+    // the closing one.
+    const std::size_t n = expected != nullptr ? expected->size() : 0;
+    recognised_ = expected != nullptr && static_cast<std::size_t>(end_ - p) > n + 1 && p[n + 1] == '"' &&
+                  same_bytes(p + 1, expected->data(), n);
+    if (recognised_) {
+      key_end_ = p + n + 2;
+      key_as_is_ = true;
+    } else {
+      // Its end and whether it reads as it stands, in one look.
+      const StringScan scan = scan_string(p, end_, false);
+      key_end_ = scan.after;
+      key_as_is_ = scan.as_is && !scan.escaped;
+    }
     p = skip_space(key_end_, end_);
     p = skip_space(p + 1, end_);  // past the colon
   }

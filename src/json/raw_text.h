@@ -58,9 +58,17 @@ class RawItems {
   // Once next() has returned false: the container's closing bracket.
   const char* close() const { return p_; }
   // Moves to the next item; false after the last.
-  bool next();
+  bool next() { return next_expecting(nullptr); }
+  // As next(), for an object whose next key is likely `expected` (a key's
+  // text that is its decoded text, as key_as_is() tells): that key is
+  // recognised by comparing its bytes, without scanning it.
+  bool next_expecting(const std::string* expected);
+  // The current member's key is the one expected.
+  bool recognised() const { return recognised_; }
   // The current member's key, decoded (into `scratch` when it must be).
   std::string_view key(std::string& scratch) const;
+  // The current member's key is its text between the quotes.
+  bool key_as_is() const { return key_as_is_; }
   RawValue value() const { return RawValue(value_, value_end_, ends_); }
 
  private:
@@ -74,6 +82,7 @@ class RawItems {
   const char* key_ = nullptr;  // the current member's quoted key
   const char* key_end_ = nullptr;
   bool key_as_is_ = false;  // the key's text is its decoded text
+  bool recognised_ = false;
   const char* value_ = nullptr;
   const char* value_end_ = nullptr;
 };
