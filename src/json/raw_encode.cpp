@@ -236,7 +236,7 @@ std::size_t RawEncoder::open_object(const char* p, const char*& close, const std
     StringScan key_scan{nullptr, false, false};
     if (last != nullptr && recognised == place && place < last->key_sizes.size() && last->written_as_is[place] != 0) {
       const std::size_t n = last->key_sizes[place];
-      if (static_cast<std::size_t>(end_ - q) > n + 1 && q[n + 1] == '"' && same_bytes(q + 1, expected, n)) {
+      if (quotes_exactly(q, end_, std::string_view(expected, n))) {
         key_scan = StringScan{q + n + 2, true, false};
         ++recognised;
       }

@@ -33,17 +33,6 @@ struct Structure {
 };
 constexpr Structure kStructure;
 
-// Bytes a number token is made of.
-struct NumberBytes {
-  bool in[256];
-  constexpr NumberBytes() : in() {
-    for (char c : {'-', '+', '.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
-      in[static_cast<unsigned char>(c)] = true;
-    }
-  }
-};
-constexpr NumberBytes kNumberBytes;
-
 }  // namespace
 
 const char* skip_space(const char* p, const char* end) {
@@ -76,7 +65,7 @@ const char* skip_value(const char* p, const char* end, const ContainerEnds* ends
     case 'n': return p + 4;
     case 'f': return p + 5;
     default:
-      while (p < end && kNumberBytes.in[static_cast<unsigned char>(*p)]) ++p;
+      while (p < end && is_number_byte(*p)) ++p;
       return p;
   }
 }
@@ -167,6 +156,11 @@ const char* element_after(const char* last, const char* stop, const char* end) {
   return p == stop ? nullptr : p;
 }
 
+bool quotes_exactly(const char* p, const char* end, std::string_view text) {
+  const std::size_t n = text.size();
+  return static_cast<std::size_t>(end - p) > n + 1 && p[n + 1] == '"' && same_bytes(p + 1, text.data(), n);
+}
+
 bool RawItems::next_expecting(const std::string* expected) {
   const char* p = skip_space(p_, end_);
   if (p < end_ && *p == ',') p = skip_space(p + 1, end_);
@@ -177,13 +171,9 @@ bool RawItems::next_expecting(const std::string* expected) {
   }
   if (object_) {
     key_ = p;
-    // The expected key holds no backslash, so a quote after its bytes is
-    // the closing one.
-    const std::size_t n = expected != nullptr ? expected->size() : 0;
-    recognised_ = expected != nullptr && static_cast<std::size_t>(end_ - p) > n + 1 && p[n + 1] == '"' &&
-                  same_bytes(p + 1, expected->data(), n);
+    recognised_ = expected != nullptr && quotes_exactly(p, end_, *expected);
     if (recognised_) {
-      key_end_ = p + n + 2;
+      key_end_ = p + expected->size() + 2;
       key_as_is_ = true;
     } else {
       // Its end and whether it reads as it stands, in one look.

@@ -95,6 +95,11 @@ std::vector<const char*> list_piece_starts(const char* open, const char* end, co
 // list's close or at `stop` (where the next piece begins).
 const char* element_after(const char* last, const char* stop, const char* end);
 
+// True when the string whose opening quote is at `p` is `text`, which holds
+// no backslash (so a quote after its bytes is the closing one): a key met
+// before is recognised by comparing, without scanning it.
+bool quotes_exactly(const char* p, const char* end, std::string_view text);
+
 // Where the value beginning at `p` ends; a container noted in `ends` is
 // stepped over at once.
 const char* skip_value(const char* p, const char* end, const ContainerEnds* ends = nullptr);

@@ -8,6 +8,18 @@
 
 namespace tarn::json {
 
+// Bytes a number token is made of (the grammar then checks their order).
+struct NumberBytes {
+  bool in[256];
+  constexpr NumberBytes() : in() {
+    for (char c : {'-', '+', '.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+      in[static_cast<unsigned char>(c)] = true;
+    }
+  }
+};
+inline constexpr NumberBytes kNumberBytes;
+inline bool is_number_byte(char c) { return kNumberBytes.in[static_cast<unsigned char>(c)]; }
+
 // Decodes the quoted text whose opening quote is at `p` into `out` and
 // moves `p` past its closing quote; false when it is not a well-formed
 // JSON string. Invalid UTF-8 and unpaired surrogates become U+FFFD.

@@ -16,25 +16,20 @@ namespace {
 // Deeper input is refused, as the decoder refuses it.
 constexpr std::size_t kDeepestNesting = 10000;
 
-// What each byte can be between tokens and inside numbers: one load and a
-// test instead of a chain of comparisons, on every byte of the answer.
-enum ByteClass : std::uint8_t { kBlank = 1, kNumberByte = 2 };
-struct ByteClasses {
-  std::uint8_t of[256];
-  constexpr ByteClasses() : of() {
-    for (char c : {' ', '\n', '\r', '\t'}) of[static_cast<unsigned char>(c)] = kBlank;
-    for (char c : {'-', '+', '.', 'e', 'E', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
-      of[static_cast<unsigned char>(c)] = kNumberByte;
-    }
+// Blanks between tokens: one load and a test instead of a chain of
+// comparisons, on every byte of the answer (number bytes likewise, with
+// text_scan.h's table).
+struct BlankBytes {
+  bool in[256];
+  constexpr BlankBytes() : in() {
+    for (char c : {' ', '\n', '\r', '\t'}) in[static_cast<unsigned char>(c)] = true;
   }
 };
-constexpr ByteClasses kByteClasses;
+constexpr BlankBytes kBlankBytes;
 
-bool is_blank_byte(char c) { return (kByteClasses.of[static_cast<unsigned char>(c)] & kBlank) != 0; }
+bool is_blank_byte(char c) { return kBlankBytes.in[static_cast<unsigned char>(c)]; }
 
 bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
-
-bool is_number_byte(char c) { return (kByteClasses.of[static_cast<unsigned char>(c)] & kNumberByte) != 0; }
 
 // Bytes that end a run of plain string content: the closing quote, a
 // backslash and the control characters, which JSON refuses raw.
