@@ -16,8 +16,6 @@ namespace tarn::cli {
 
 namespace {
 
-constexpr std::size_t kRawWriteChunk = 256 * 1024;
-
 // Printable ASCII but the comma, the quote and the backslash: a string of
 // these alone, not starting with a space, is its own decoded text and its
 // own CSV field.
@@ -90,9 +88,9 @@ struct RowRange {
   const json::ContainerEnds* ends;
 };
 
-// A list's rows in the pieces its noted element starts cut it into; one
-// piece when none were noted, none when it is empty.
-std::vector<RowRange> row_pieces(const json::RawValue& list) {
+// Where the pieces of a list begin: where its noted element starts cut it,
+// else at its first element, one piece; none when it is empty.
+std::vector<const char*> piece_starts(const json::RawValue& list) {
   const char* open = list.text().data();
   const char* end = open + list.text().size();
   std::vector<const char*> starts = json::list_piece_starts(open, end, list.ends());
@@ -100,6 +98,13 @@ std::vector<RowRange> row_pieces(const json::RawValue& list) {
     const char* first = json::skip_space(open + 1, end);
     if (*first != ']') starts.push_back(first);
   }
+  return starts;
+}
+
+// A list's rows in its pieces.
+std::vector<RowRange> row_pieces(const json::RawValue& list) {
+  const char* end = list.text().data() + list.text().size();
+  const std::vector<const char*> starts = piece_starts(list);
   std::vector<RowRange> pieces;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     pieces.push_back(RowRange{starts[i], i + 1 < starts.size() ? starts[i + 1] : nullptr, end, list.ends()});
@@ -262,57 +267,35 @@ Error RawShapedOutput::write_csv(Writer& out) const {
     append_csv_field(buffer, column);
   }
   buffer += '\n';
+  if (auto err = out.write(buffer)) return err;
+  // The pieces of a long list on two threads, a row writer for each.
   const std::vector<RowRange> pieces = row_pieces(value_);
-  if (pieces.size() > 1) {
-    if (auto err = out.write(buffer)) return err;
-    PerWorker<CsvRows> writers;
-    return make_and_write_in_order(
-        pieces.size(),
-        [&](std::size_t i, std::size_t worker, std::string& text) {
-          CsvRows& writer = writers.get(worker, columns_);
-          const RowRange& rows = pieces[i];
-          for (const char* row = rows.first; row != nullptr;) {
-            row = json::element_after(writer.append(text, row, rows.end, rows.ends), rows.stop, rows.end);
-          }
-        },
-        [&](std::string_view text) { return out.write(text); });
-  }
-  CsvRows rows(columns_);
-  for (const RowRange& range : pieces) {
-    for (const char* row = range.first; row != nullptr;) {
-      row = json::element_after(rows.append(buffer, row, range.end, range.ends), range.stop, range.end);
-      if (buffer.size() >= kRawWriteChunk) {
-        if (auto err = out.write(buffer)) return err;
-        buffer.clear();
-      }
-    }
-  }
-  return out.write(buffer);
+  PerWorker<CsvRows> writers;
+  return make_and_write_in_order(
+      pieces.size(),
+      [&](std::size_t i, std::size_t worker, std::string& text) {
+        CsvRows& writer = writers.get(worker, columns_);
+        const RowRange& rows = pieces[i];
+        for (const char* row = rows.first; row != nullptr;) {
+          row = json::element_after(writer.append(text, row, rows.end, rows.ends), rows.stop, rows.end);
+        }
+      },
+      [&](std::string_view text) { return out.write(text); });
 }
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
   const char* end = value_.text().data() + value_.text().size();
-  const std::vector<const char*> bounds = json::list_piece_starts(value_.text().data(), end, value_.ends());
-  if (!bounds.empty()) {
-    // Pieces of a long list on two threads, an encoder for each thread.
-    PerWorker<json::RawEncoder> encoders;
-    return make_and_write_in_order(
-        bounds.size(),
-        [&](std::size_t i, std::size_t worker, std::string& text) {
-          json::RawEncoder& encoder = encoders.get(worker, text, json::EncodeOptions{false, true, false});
-          encoder.output_to(text);
-          encoder.lines(bounds[i], i + 1 < bounds.size() ? bounds[i + 1] : nullptr, end, value_.ends());
-        },
-        [&](std::string_view text) { return out.write(text); });
-  }
-  std::string buffer;
-  json::RawEncoder encoder(buffer, {false, true, false}, &out);
-  for (json::RawItems elements(value_); elements.next();) {
-    encoder.value(elements.value());
-    buffer += '\n';
-    encoder.flush_when_full();
-  }
-  return encoder.finish();
+  // The pieces of a long list on two threads, an encoder for each.
+  const std::vector<const char*> starts = piece_starts(value_);
+  PerWorker<json::RawEncoder> encoders;
+  return make_and_write_in_order(
+      starts.size(),
+      [&](std::size_t i, std::size_t worker, std::string& text) {
+        json::RawEncoder& encoder = encoders.get(worker, text, json::EncodeOptions{false, true, false});
+        encoder.output_to(text);
+        encoder.lines(starts[i], i + 1 < starts.size() ? starts[i + 1] : nullptr, end, value_.ends());
+      },
+      [&](std::string_view text) { return out.write(text); });
 }
 
 Error RawShapedOutput::write_document(Writer& out, const json::Value& document, std::string_view marker) const {

@@ -17,6 +17,8 @@
 namespace tarn {
 
 inline constexpr std::size_t kPiecesAhead = 4;
+// The threads that make pieces: the calling one and one more.
+inline constexpr std::size_t kPieceWorkers = 2;
 
 // `make(i, worker, out)` appends piece i to `out`, which starts empty; it
 // may run on a second thread, so it may only read what the pieces share,
@@ -25,7 +27,6 @@ inline constexpr std::size_t kPiecesAhead = 4;
 // on the calling thread, in order, and the first error it returns stops the
 // pieces not yet made and is returned. With one processor, or when no
 // thread can be started, the calling thread makes every piece.
-inline constexpr std::size_t kPieceWorkers = 2;
 Error make_and_write_in_order(std::size_t count,
                               const std::function<void(std::size_t, std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write);
