@@ -231,7 +231,7 @@ Result<RawShapedOutput> RawShapedOutput::check(std::string_view format, const js
   if (format == "csv") {
     if (!value.is_array()) return Error::plain("CSV requires an array; select it with --fields <array path>");
     RawShapedOutput shaped(Format::csv, value);
-    // The keys of each piece of a long list on two threads, then together.
+    // The keys of each piece of a long list on several threads, then together.
     const std::vector<RowRange> pieces = row_pieces(value);
     std::vector<ColumnSet> found(pieces.size());
     std::vector<char> objects_only(pieces.size(), 1);
@@ -268,7 +268,7 @@ Error RawShapedOutput::write_csv(Writer& out) const {
   }
   buffer += '\n';
   if (auto err = out.write(buffer)) return err;
-  // The pieces of a long list on two threads, a row writer for each.
+  // The pieces of a long list on several threads, a row writer for each.
   const std::vector<RowRange> pieces = row_pieces(value_);
   PerWorker<CsvRows> writers;
   return make_and_write_in_order(
@@ -285,7 +285,7 @@ Error RawShapedOutput::write_csv(Writer& out) const {
 
 Error RawShapedOutput::write_ndjson(Writer& out) const {
   const char* end = value_.text().data() + value_.text().size();
-  // The pieces of a long list on two threads, an encoder for each.
+  // The pieces of a long list on several threads, an encoder for each.
   const std::vector<const char*> starts = piece_starts(value_);
   PerWorker<json::RawEncoder> encoders;
   return make_and_write_in_order(

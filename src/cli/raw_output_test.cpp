@@ -38,7 +38,7 @@ Shaped from_tree(std::string_view selection, std::string_view format) {
 }
 
 // With `noted`, lists are cut into pieces of about one element, written on
-// two threads.
+// several threads.
 Shaped in_place(std::string_view selection, std::string_view format, const json::ContainerEnds* noted) {
   json::RawValue value(kAnswer, noted);
   if (!selection.empty()) {

@@ -29,7 +29,7 @@ class RawEncoder {
   // Writes `value` as if it stood `depth` levels deep in an indented
   // document (the layout of its inner lines; the first line is not indented).
   // With a writer, a long list whose element starts were noted is written
-  // in pieces on two threads (util/pieces_in_order.h), the same bytes.
+  // in pieces on several threads (util/pieces_in_order.h), the same bytes.
   void value(const RawValue& value, int depth = 0);
   // Writes the elements of a list `depth` levels deep, each after its
   // separator (the first one's as the list's first element when `leading`),

@@ -1,12 +1,15 @@
 #include "util/pieces_in_order.h"
 
-#include <array>
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tarn {
 
@@ -20,16 +23,18 @@ struct Slot {
 
 class PiecesInOrder {
  public:
-  PiecesInOrder(std::size_t count, const std::function<void(std::size_t, std::size_t, std::string&)>& make)
-      : count_(count), make_(make) {}
+  PiecesInOrder(std::size_t count, std::size_t workers,
+                const std::function<void(std::size_t, std::size_t, std::string&)>& make)
+      : count_(count), slots_(workers * kPiecesAheadPerWorker), make_(make) {}
 
-  void help() {
+  // The work of a thread other than the calling one.
+  void help(std::size_t worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < written_ + kPiecesAhead; });
+      changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < written_ + slots_.size(); });
       const std::optional<std::size_t> piece = claim();
       if (!piece) return;
-      make_one(*piece, 1, lock);
+      make_one(*piece, worker, lock);
     }
   }
 
@@ -37,7 +42,7 @@ class PiecesInOrder {
     Error error;
     std::unique_lock lock(mutex_);
     while (written_ < count_ && !stop_) {
-      Slot& slot = slots_[written_ % kPiecesAhead];
+      Slot& slot = slots_[written_ % slots_.size()];
       if (slot.ready && slot.piece == written_) {
         lock.unlock();
         error = write(slot.text);
@@ -61,15 +66,15 @@ class PiecesInOrder {
   }
 
  private:
-  // The next piece to make, while its buffer is free (the piece
-  // kPiecesAhead before it has been written).
+  // The next piece to make, while its buffer is free (the piece a buffer
+  // count before it has been written).
   std::optional<std::size_t> claim() {
-    if (stop_ || next_ >= count_ || next_ >= written_ + kPiecesAhead) return std::nullopt;
+    if (stop_ || next_ >= count_ || next_ >= written_ + slots_.size()) return std::nullopt;
     return next_++;
   }
 
   void make_one(std::size_t piece, std::size_t worker, std::unique_lock<std::mutex>& lock) {
-    Slot& slot = slots_[piece % kPiecesAhead];
+    Slot& slot = slots_[piece % slots_.size()];
     lock.unlock();
     slot.text.clear();
     make_(piece, worker, slot.text);
@@ -80,45 +85,71 @@ class PiecesInOrder {
   }
 
   const std::size_t count_;
+  std::vector<Slot> slots_;
   const std::function<void(std::size_t, std::size_t, std::string&)>& make_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::array<Slot, kPiecesAhead> slots_;
   std::size_t next_ = 0;     // the next piece to claim
   std::size_t written_ = 0;  // pieces written
   bool stop_ = false;
 };
 
-// A second thread for the calling one's work, when there is a second
-// processor and a thread can be started.
-std::thread start_helper(std::size_t count, const std::function<void()>& work) {
-  if (count < 2 || std::thread::hardware_concurrency() < 2) return {};
-  try {
-    return std::thread(work);
-  } catch (const std::system_error&) {
-    return {};  // no second thread: the calling one does it all
+// Threads 1 to workers - 1 (no more than there are items for), each doing
+// `work(its worker number)` beside the calling thread, worker 0; as many as
+// could be started.
+class Helpers {
+ public:
+  Helpers(std::size_t workers, std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t wanted = std::min(std::min(workers, kMaxPieceWorkers), count);
+    for (std::size_t worker = 1; worker < wanted; ++worker) {
+      try {
+        threads_.emplace_back(work, worker);
+      } catch (const std::system_error&) {
+        break;  // the threads started do the rest
+      }
+    }
   }
-}
+  Helpers(const Helpers&) = delete;
+  Helpers& operator=(const Helpers&) = delete;
+  ~Helpers() {
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
-void make_all(std::size_t count, const std::function<void(std::size_t)>& make) {
+std::size_t piece_workers() {
+  // The processors this process may run on (a CPU set or taskset counts),
+  // not all the machine has.
+  cpu_set_t allowed;
+  std::size_t processors = 0;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+  if (processors == 0) processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors, 1, kMaxPieceWorkers);
+}
+
+void make_all(std::size_t count, const std::function<void(std::size_t)>& make, std::size_t workers) {
   std::atomic<std::size_t> next{0};
-  const std::function<void()> work = [&] {
+  const std::function<void(std::size_t)> work = [&](std::size_t) {
     for (std::size_t i = next++; i < count; i = next++) make(i);
   };
-  std::thread helper = start_helper(count, work);
-  work();
-  if (helper.joinable()) helper.join();
+  Helpers helpers(workers, count, work);
+  work(0);
 }
 
 Error make_and_write_in_order(std::size_t count,
                               const std::function<void(std::size_t, std::size_t, std::string&)>& make,
-                              const std::function<Error(std::string_view)>& write) {
-  PiecesInOrder pieces(count, make);
-  std::thread helper = start_helper(count, [&pieces] { pieces.help(); });
-  Error error = pieces.write_all(write);
-  if (helper.joinable()) helper.join();
+                              const std::function<Error(std::string_view)>& write, std::size_t workers) {
+  workers = std::clamp<std::size_t>(workers, 1, kMaxPieceWorkers);
+  PiecesInOrder pieces(count, workers, make);
+  Error error;
+  {
+    Helpers helpers(workers, count, [&pieces](std::size_t worker) { pieces.help(worker); });
+    error = pieces.write_all(write);
+  }
   return error;
 }
 

@@ -1,7 +1,8 @@
-// Long output made on two threads and written in its order: piece i is made
-// into a buffer by whichever thread is free, and written once every piece
-// before it has been, so the bytes are those one thread would write. At
-// most kPiecesAhead buffers exist at once, however many pieces there are.
+// Long output made on several threads and written in its order: piece i is
+// made into a buffer by whichever thread is free, and written once every
+// piece before it has been, so the bytes are those one thread would write.
+// At most kPiecesAheadPerWorker buffers per worker exist at once, however
+// many pieces there are.
 #pragma once
 
 #include <array>
@@ -16,20 +17,28 @@
 
 namespace tarn {
 
-inline constexpr std::size_t kPiecesAhead = 4;
-// The threads that make pieces: the calling one and one more.
-inline constexpr std::size_t kPieceWorkers = 2;
+// The threads that make pieces, at most: the calling one and three more.
+// Each holds an encoder's room and its buffers ahead, which a large answer
+// pays for in peak memory; four keep that within a few MiB.
+inline constexpr std::size_t kMaxPieceWorkers = 4;
+inline constexpr std::size_t kPiecesAheadPerWorker = 2;
+
+// One worker for each processor this process may run on, at most
+// kMaxPieceWorkers.
+std::size_t piece_workers();
 
 // `make(i, worker, out)` appends piece i to `out`, which starts empty; it
-// may run on a second thread, so it may only read what the pieces share,
-// and what belongs to `worker` (0 or 1, the thread making it: state kept
-// per worker is reused from piece to piece, never used by two at once). `write` runs
-// on the calling thread, in order, and the first error it returns stops the
-// pieces not yet made and is returned. With one processor, or when no
-// thread can be started, the calling thread makes every piece.
+// may run on another thread, so it may only read what the pieces share,
+// and what belongs to `worker` (below `workers`, the thread making it:
+// state kept per worker is reused from piece to piece, never used by two
+// at once). `write` runs on the calling thread, in order, and the first
+// error it returns stops the pieces not yet made and is returned. With one
+// worker, or when no thread can be started, the calling thread makes every
+// piece.
 Error make_and_write_in_order(std::size_t count,
                               const std::function<void(std::size_t, std::size_t, std::string&)>& make,
-                              const std::function<Error(std::string_view)>& write);
+                              const std::function<Error(std::string_view)>& write,
+                              std::size_t workers = piece_workers());
 
 // State kept for each worker from piece to piece (an encoder with the room
 // it has made), made on its worker's first piece.
@@ -44,10 +53,12 @@ class PerWorker {
   }
 
  private:
-  std::array<std::unique_ptr<T>, kPieceWorkers> made_;
+  std::array<std::unique_ptr<T>, kMaxPieceWorkers> made_;
 };
 
-// Runs `make(i)` for every i below `count` on two threads, in no set order.
-void make_all(std::size_t count, const std::function<void(std::size_t)>& make);
+// Runs `make(i)` for every i below `count` on `workers` threads, in no set
+// order.
+void make_all(std::size_t count, const std::function<void(std::size_t)>& make,
+              std::size_t workers = piece_workers());
 
 }  // namespace tarn
