@@ -66,8 +66,8 @@ class PiecesInOrder {
   }
 
  private:
-  // The next piece to make, while its buffer is free (the piece a buffer
-  // count before it has been written).
+  // The next piece to make, while its buffer is free (the piece that used
+  // it, one round of buffers before, has been written).
   std::optional<std::size_t> claim() {
     if (stop_ || next_ >= count_ || next_ >= written_ + slots_.size()) return std::nullopt;
     return next_++;
