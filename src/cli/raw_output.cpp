@@ -115,8 +115,10 @@ std::vector<RowRange> row_pieces(const json::RawValue& list) {
 // The keys of the last row read, by place, and the column of each.
 class KeyLayout {
  public:
-  std::size_t size() const { return places_.size(); }
-  const std::string& key(std::size_t place) const { return places_[place].key; }
+  // The last row held `key` in `place`.
+  bool holds(std::size_t place, std::string_view key) const {
+    return place < places_.size() && places_[place].key == key;
+  }
   std::size_t column(std::size_t place) const { return places_[place].column; }
   // The key to expect in `place` of the next row (RawItems::next_expecting),
   // or null.
@@ -150,9 +152,9 @@ bool gather_columns(const RowRange& rows, ColumnSet& columns) {
     for (std::size_t place = 0; members.next_expecting(previous.expected(place)); ++place) {
       if (members.recognised()) continue;
       const std::string_view key = members.key(scratch);
-      if (place < previous.size() && previous.key(place) == key) continue;
+      if (previous.holds(place, key)) continue;
       if (columns.find(key) == columns.end()) columns.emplace(key);
-      previous.set(place, key, members.key_as_is(), 0);
+      previous.set(place, key, members.key_as_is(), 0);  // columns are not known yet
     }
     row = json::element_after(members.close(), rows.stop, rows.end);
   }
@@ -189,7 +191,7 @@ class CsvRows {
   // places); its column is looked up when the key changed.
   std::size_t column_of(std::size_t place, const json::RawItems& member) {
     const std::string_view key = member.key(scratch_);
-    if (place < layout_.size() && layout_.key(place) == key) return layout_.column(place);
+    if (layout_.holds(place, key)) return layout_.column(place);
     const auto found = std::lower_bound(columns_.begin(), columns_.end(), key);
     // Every key is a column: the columns were gathered from these rows.
     const std::size_t column = found != columns_.end() && *found == key

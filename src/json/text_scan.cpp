@@ -205,7 +205,6 @@ bool decode_string(const char*& p, const char* end, std::string& out) {
   }
 }
 
-
 std::string_view as_written_digits(std::string_view token) {
   // One pass over a token the grammar matched: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE]...)?
   const char* const begin = token.data();

@@ -94,14 +94,17 @@ class PiecesInOrder {
   bool stop_ = false;
 };
 
+// A worker count asked for, as one that can be used: at least the calling
+// thread, at most kMaxPieceWorkers (what PerWorker holds).
+std::size_t usable_workers(std::size_t workers) { return std::clamp<std::size_t>(workers, 1, kMaxPieceWorkers); }
+
 // Threads 1 to workers - 1 (no more than there are items for), each doing
 // `work(its worker number)` beside the calling thread, worker 0; as many as
-// could be started.
+// could be started. `workers` is usable (usable_workers).
 class Helpers {
  public:
   Helpers(std::size_t workers, std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t wanted = std::min(std::min(workers, kMaxPieceWorkers), count);
-    for (std::size_t worker = 1; worker < wanted; ++worker) {
+    for (std::size_t worker = 1; worker < std::min(workers, count); ++worker) {
       try {
         threads_.emplace_back(work, worker);
       } catch (const std::system_error&) {
@@ -128,7 +131,7 @@ std::size_t piece_workers() {
   std::size_t processors = 0;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
   if (processors == 0) processors = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(processors, 1, kMaxPieceWorkers);
+  return usable_workers(processors);
 }
 
 void make_all(std::size_t count, const std::function<void(std::size_t)>& make, std::size_t workers) {
@@ -136,21 +139,18 @@ void make_all(std::size_t count, const std::function<void(std::size_t)>& make, s
   const std::function<void(std::size_t)> work = [&](std::size_t) {
     for (std::size_t i = next++; i < count; i = next++) make(i);
   };
-  Helpers helpers(workers, count, work);
+  Helpers helpers(usable_workers(workers), count, work);
   work(0);
 }
 
 Error make_and_write_in_order(std::size_t count,
                               const std::function<void(std::size_t, std::size_t, std::string&)>& make,
                               const std::function<Error(std::string_view)>& write, std::size_t workers) {
-  workers = std::clamp<std::size_t>(workers, 1, kMaxPieceWorkers);
+  workers = usable_workers(workers);
   PiecesInOrder pieces(count, workers, make);
-  Error error;
-  {
-    Helpers helpers(workers, count, [&pieces](std::size_t worker) { pieces.help(worker); });
-    error = pieces.write_all(write);
-  }
-  return error;
+  // Joined when the writing is done, before the pieces go.
+  Helpers helpers(workers, count, [&pieces](std::size_t worker) { pieces.help(worker); });
+  return pieces.write_all(write);
 }
 
 }  // namespace tarn
