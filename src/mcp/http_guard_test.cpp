@@ -99,5 +99,40 @@ TEST(HttpRequestHead, ReadsTheRequestLineAndHeaders) {
   }
 }
 
+// A head is judged as soon as it is whole, whatever of the body follows,
+// so a request can be refused before its body is read.
+TEST(HttpRequestHead, IsJudgedAloneAsSoonAsItArrives) {
+  struct ScanCase {
+    std::string received;
+    bool complete;
+    ReadProblem problem;
+    std::size_t body_bytes;
+  };
+  const std::string head = "POST /mcp HTTP/1.1\r\nHost: localhost\r\n";
+  const ScanCase cases[] = {
+      {"POST /mcp HTTP/1.1\r\nHost: loc", false, ReadProblem::None, 0},
+      {head + "Content-Length: 16777216\r\n\r\n", true, ReadProblem::None, 16777216},
+      {head + "Content-Length: 5\r\n\r\n{\"a\"", true, ReadProblem::None, 5},
+      {head + "Content-Length: 16777217\r\n\r\n", true, ReadProblem::TooLarge, 16777217},
+      {head + "Content-Length: 5x\r\n\r\n", true, ReadProblem::Malformed, 0},
+      {head + "Transfer-Encoding: chunked\r\n\r\n", true, ReadProblem::Chunked, 0},
+      {"GARBAGE\r\n\r\n", false, ReadProblem::Malformed, 0},
+      {head + "X: " + std::string(kMaxHeadBytes, 'x'), false, ReadProblem::TooLarge, 0},
+      {head + "X: " + std::string(kMaxHeadBytes, 'x') + "\r\n\r\n", false, ReadProblem::TooLarge, 0},
+  };
+  for (const ScanCase& c : cases) {
+    HeadScan scan = scan_head(c.received, 16 * 1024 * 1024);
+    const std::string shown = c.received.substr(0, 60);
+    EXPECT_EQ(scan.complete, c.complete) << shown;
+    EXPECT_EQ(scan.problem, c.problem) << shown;
+    if (c.problem == ReadProblem::None) {
+      EXPECT_EQ(scan.body_bytes, c.body_bytes) << shown;
+    }
+    if (scan.complete) {
+      EXPECT_EQ(*scan.request.header("host"), "localhost") << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::mcp

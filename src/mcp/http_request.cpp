@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -79,48 +80,46 @@ std::optional<HttpRequest> parse_request_head(std::string_view head) {
   return request;
 }
 
-ReadRequest read_request(int fd, std::size_t max_body, const ContextPtr& ctx, int idle_ms) {
-  ReadRequest read;
-  std::string data;
-  std::size_t head_end = std::string::npos;
-  std::size_t body_length = 0;
-  char buffer[16384];
-  for (;;) {
-    if (head_end == std::string::npos) {
-      head_end = data.find("\r\n\r\n");
-      if (head_end == std::string::npos && data.size() > kMaxHeadBytes) {
-        read.problem = ReadProblem::TooLarge;
-        return read;
-      }
-      if (head_end != std::string::npos) {
-        auto parsed = parse_request_head(std::string_view(data).substr(0, head_end));
-        if (!parsed) {
-          read.problem = ReadProblem::Malformed;
-          return read;
-        }
-        read.request = std::move(*parsed);
-        if (read.request.header("transfer-encoding") != nullptr) {
-          read.problem = ReadProblem::Chunked;
-          return read;
-        }
-        if (const std::string* length = read.request.header("content-length")) {
-          auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), body_length);
-          if (ec != std::errc() || end != length->data() + length->size()) {
-            read.problem = ReadProblem::Malformed;
-            return read;
-          }
-          if (body_length > max_body) {
-            read.problem = ReadProblem::TooLarge;
-            return read;
-          }
-        }
-        head_end += 4;
-      }
+HeadScan scan_head(std::string_view received, std::size_t max_body) {
+  HeadScan scan;
+  const std::size_t end = received.find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    if (received.size() > kMaxHeadBytes) scan.problem = ReadProblem::TooLarge;
+    return scan;
+  }
+  if (end > kMaxHeadBytes) {
+    scan.problem = ReadProblem::TooLarge;
+    return scan;
+  }
+  auto parsed = parse_request_head(received.substr(0, end));
+  if (!parsed) {
+    scan.problem = ReadProblem::Malformed;
+    return scan;
+  }
+  scan.request = std::move(*parsed);
+  scan.head_bytes = end + 4;
+  scan.complete = true;
+  if (scan.request.header("transfer-encoding") != nullptr) {
+    scan.problem = ReadProblem::Chunked;
+    return scan;
+  }
+  if (const std::string* length = scan.request.header("content-length")) {
+    auto [last, ec] = std::from_chars(length->data(), length->data() + length->size(), scan.body_bytes);
+    if (ec != std::errc() || last != length->data() + length->size()) {
+      scan.problem = ReadProblem::Malformed;
+    } else if (scan.body_bytes > max_body) {
+      scan.problem = ReadProblem::TooLarge;
     }
-    if (head_end != std::string::npos && data.size() >= head_end + body_length) {
-      read.request.body = data.substr(head_end, body_length);
-      return read;
-    }
+  }
+  return scan;
+}
+
+ReadProblem read_body(int fd, HttpRequest& request, std::size_t length, const ContextPtr& ctx, int idle_ms) {
+  std::string& body = request.body;
+  // Whatever came after the body would be a pipelined request, which is not served.
+  std::size_t have = std::min(body.size(), length);
+  body.resize(length);
+  while (have < length) {
     pollfd ready{fd, POLLIN, 0};
     int waited = 0;
     int polled = 0;
@@ -128,18 +127,13 @@ ReadRequest read_request(int fd, std::size_t max_body, const ContextPtr& ctx, in
     while ((polled = ::poll(&ready, 1, 100)) == 0 && !ctx->done() && (waited += 100) < idle_ms) {
     }
     if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) {
-      read.problem = ReadProblem::Closed;
-      return read;
-    }
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (polled <= 0) return ReadProblem::Closed;
+    ssize_t n = ::read(fd, body.data() + have, length - have);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      read.problem = ReadProblem::Closed;
-      return read;
-    }
-    data.append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0) return ReadProblem::Closed;
+    have += static_cast<std::size_t>(n);
   }
+  return ReadProblem::None;
 }
 
 }  // namespace tarn::mcp

@@ -41,13 +41,23 @@ enum class ReadProblem {
   Chunked,    // 411: a body of unstated length
 };
 
-struct ReadRequest {
+// What the first bytes of a connection say of its request head.
+struct HeadScan {
   ReadProblem problem = ReadProblem::None;
-  HttpRequest request;
+  bool complete = false;        // the head has arrived whole (and parsed)
+  HttpRequest request;          // its request line and headers, once complete
+  std::size_t head_bytes = 0;   // the head with its blank line, once complete
+  std::size_t body_bytes = 0;   // its Content-Length, once complete
 };
 
-// Reads one request from the socket `fd`, its body at most `max_body`
-// bytes, giving up when `ctx` ends or `idle_ms` pass without a byte.
-ReadRequest read_request(int fd, std::size_t max_body, const ContextPtr& ctx, int idle_ms);
+// Looks at the bytes received so far. The head is judged on its own, so a
+// request can be refused before one byte of its body is read; a body longer
+// than `max_body` is TooLarge.
+HeadScan scan_head(std::string_view received, std::size_t max_body);
+
+// Reads the body the head announced into `request.body`, which holds what
+// arrived with the head, until it has `length` bytes; Closed when the peer
+// closes, `ctx` ends or `idle_ms` pass without a byte.
+ReadProblem read_body(int fd, HttpRequest& request, std::size_t length, const ContextPtr& ctx, int idle_ms);
 
 }  // namespace tarn::mcp

@@ -2,10 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <system_error>
@@ -23,6 +27,15 @@ constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kMetaVersionKey = "io.modelcontextprotocol/protocolVersion";
 // Revisions a client may name in its MCP-Protocol-Version header.
 constexpr std::string_view kHeaderRevisions[] = {"2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+// How often an exchange waiting for the server's next message looks whether
+// its client hung up.
+constexpr auto kHangUpPoll = std::chrono::milliseconds(200);
+// How long a refused connection may read its refusal before it is closed.
+constexpr auto kRefusalLinger = std::chrono::seconds(1);
+// Open files kept for everything but arriving heads.
+constexpr rlim_t kReservedFiles = 128;
+// A body from this size up is given back to the system once answered.
+constexpr std::size_t kLargeBodyBytes = 1024 * 1024;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -110,23 +123,36 @@ class HttpExchange final : public Outbox {
     changed_.notify_all();
   }
 
+  bool closed() const override { return closed_; }
+
   struct Entry {
     std::string line;
     bool last = false;   // nothing follows
     bool empty = false;  // the request will get no answer (it was cancelled)
   };
-  Entry next() {
+  // The next message, watching meanwhile whether the client on `fd` hangs up.
+  Entry next(int fd) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !messages_.empty(); });
+    while (!changed_.wait_for(lock, kHangUpPoll, [this] { return !messages_.empty(); })) {
+      if (!closed_ && hung_up(fd)) closed_ = true;
+    }
     Entry entry = std::move(messages_.front());
     messages_.pop_front();
     return entry;
   }
+  // The client is gone (a write to it failed).
+  void close() { closed_ = true; }
 
  private:
+  static bool hung_up(int fd) {
+    pollfd ready{fd, POLLRDHUP, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Entry> messages_;
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace
@@ -138,11 +164,13 @@ HttpTransport::~HttpTransport() {
   std::unique_lock<std::mutex> lock(mutex_);
   connection_ended_.wait(lock, [this] { return connections_ == 0; });
   lock.unlock();
+  for (const Arriving& a : arriving_) ::close(a.fd);
+  for (const Closing& c : closing_) ::close(c.fd);
   if (listener_ >= 0) ::close(listener_);
 }
 
 Error HttpTransport::listen(int port) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener_ < 0) return Error::system("socket", "the HTTP listener", errno);
   int yes = 1;
   (void)::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -154,44 +182,183 @@ Error HttpTransport::listen(int port) {
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return Error::system("bind", "127.0.0.1:" + std::to_string(port), errno);
   }
-  if (::listen(listener_, 64) != 0) return Error::system("listen", "127.0.0.1:" + std::to_string(port), errno);
+  if (::listen(listener_, 512) != 0) return Error::system("listen", "127.0.0.1:" + std::to_string(port), errno);
   socklen_t length = sizeof address;
   (void)::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
   return {};
 }
 
-Error HttpTransport::serve() {
-  while (!ctx_->done()) {
-    pollfd ready{listener_, POLLIN, 0};
-    int polled = ::poll(&ready, 1, 250);
-    if (polled <= 0) continue;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (connections_ >= kMaxConnections) {
-      lock.unlock();
-      refuse_with(fd, 503, "too many connections; try again once one has ended");
-      ::close(fd);
-      continue;
+void HttpTransport::refuse_and_close(int fd, int status, const std::string& message) {
+  Headers headers;
+  if (status == 401) headers.emplace_back("WWW-Authenticate", "Bearer");
+  const std::string body = encode_error(nullptr, RpcError{kInvalidRequest, message, nullptr});
+  headers.emplace_back("Content-Type", "application/json");
+  headers.emplace_back("Cache-Control", "no-store");
+  headers.emplace_back("Content-Length", std::to_string(body.size()));
+  // A short answer fits the socket's buffer; a peer that reads nothing
+  // does not hold this thread.
+  const std::string bytes = head(status, headers) + body;
+  (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Closed with unread bytes the refusal could be lost to a reset: its
+  // sender gets a moment to read it while the rest is thrown away.
+  ::shutdown(fd, SHUT_WR);
+  closing_.push_back(Closing{fd, std::chrono::steady_clock::now() + kRefusalLinger});
+}
+
+void HttpTransport::accept_waiting(std::size_t arriving_cap) {
+  for (;;) {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if ((errno == EMFILE || errno == ENFILE) && !arriving_.empty()) {
+        // Out of files: the oldest head still arriving gives way.
+        ::close(arriving_.front().fd);
+        arriving_.erase(arriving_.begin());
+        continue;
+      }
+      return;
     }
-    ++connections_;
+    if (arriving_.size() >= arriving_cap) {
+      ::close(arriving_.front().fd);
+      arriving_.erase(arriving_.begin());
+    }
+    arriving_.push_back(Arriving{fd, std::chrono::steady_clock::now(), {}});
+  }
+}
+
+bool HttpTransport::read_arriving(Arriving& connection) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      ::close(connection.fd);
+      return false;
+    }
+    connection.received.append(buffer, static_cast<std::size_t>(n));
+    // The head alone is read here; whatever follows waits in the socket.
+    if (connection.received.size() > kMaxHeadBytes || connection.received.find("\r\n\r\n") != std::string::npos) {
+      break;
+    }
+  }
+  HeadScan scan = scan_head(connection.received, kMaxLineBytes);
+  const int fd = connection.fd;
+  if (scan.complete) {
+    // The guard first: nobody without the secret learns more, or is read further.
+    if (auto refusal = refuse(scan.request, secret_)) {
+      refuse_and_close(fd, refusal->status, refusal->message);
+      return false;
+    }
+  }
+  switch (scan.problem) {
+    case ReadProblem::None: break;
+    case ReadProblem::Closed: break;
+    case ReadProblem::Malformed: refuse_and_close(fd, 400, "not an HTTP/1.1 request"); return false;
+    case ReadProblem::TooLarge: refuse_and_close(fd, 413, "the request is too large"); return false;
+    case ReadProblem::Chunked: refuse_and_close(fd, 411, "send the body with a Content-Length"); return false;
+  }
+  if (!scan.complete) return true;
+  scan.request.body = connection.received.substr(scan.head_bytes);
+  admit(fd, std::move(scan.request), scan.body_bytes);
+  return false;
+}
+
+void HttpTransport::admit(int fd, HttpRequest request, std::size_t body_bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (connections_ >= kMaxConnections) {
     lock.unlock();
-    try {
-      std::thread([this, fd] {
-        serve_connection(fd);
-        ::close(fd);
-        std::lock_guard<std::mutex> hold(mutex_);
-        --connections_;
-        connection_ended_.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      refuse_with(fd, 503, "cannot start a thread for this connection");
-      ::close(fd);
-      std::lock_guard<std::mutex> hold(mutex_);
-      --connections_;
-      connection_ended_.notify_all();
+    return refuse_and_close(fd, 503, "too many connections; try again once one has ended");
+  }
+  if (body_bytes > kMaxBufferedBodyBytes - body_bytes_) {
+    lock.unlock();
+    return refuse_and_close(fd, 503, "too many request bodies arriving at once; try again shortly");
+  }
+  ++connections_;
+  body_bytes_ += body_bytes;
+  lock.unlock();
+  // The thread reads and answers with a blocking socket.
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto ended = [this, fd, body_bytes] {
+    ::close(fd);
+    std::lock_guard<std::mutex> hold(mutex_);
+    --connections_;
+    body_bytes_ -= body_bytes;
+    connection_ended_.notify_all();
+  };
+  try {
+    std::thread([this, fd, body_bytes, ended, request = std::move(request)]() mutable {
+      serve_connection(fd, std::move(request), body_bytes);
+      ended();
+      // A large body's memory goes back to the system, not to the heap's free lists.
+      if (body_bytes >= kLargeBodyBytes) (void)::malloc_trim(0);
+    }).detach();
+  } catch (const std::system_error&) {
+    refuse_with(fd, 503, "cannot start a thread for this connection");
+    ended();
+  }
+}
+
+Error HttpTransport::serve() {
+  // Each arriving head holds an open file: as many as the limit allows.
+  rlimit files{};
+  std::size_t arriving_cap = kMaxArrivingHeads;
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, kMaxArrivingHeads + 2 * kReservedFiles);
+      (void)::setrlimit(RLIMIT_NOFILE, &files);
+      (void)::getrlimit(RLIMIT_NOFILE, &files);
     }
+    if (files.rlim_cur != RLIM_INFINITY) {
+      arriving_cap = files.rlim_cur > kReservedFiles
+                         ? std::min<std::size_t>(kMaxArrivingHeads, files.rlim_cur - kReservedFiles)
+                         : 1;
+    }
+  }
+  std::vector<pollfd> watched;
+  while (!ctx_->done()) {
+    watched.clear();
+    watched.push_back(pollfd{listener_, POLLIN, 0});
+    for (const Arriving& a : arriving_) watched.push_back(pollfd{a.fd, POLLIN, 0});
+    for (const Closing& c : closing_) watched.push_back(pollfd{c.fd, POLLIN, 0});
+    int polled = ::poll(watched.data(), watched.size(), 100);
+    const auto now = std::chrono::steady_clock::now();
+    if (polled < 0 && errno != EINTR) break;
+    // Refused connections: what they still send is thrown away until they close or their moment ends.
+    std::vector<Closing> still_closing;
+    for (std::size_t i = 0; i < closing_.size(); ++i) {
+      const Closing& c = closing_[i];
+      bool done = now >= c.until;
+      if (!done && polled > 0 && watched[1 + arriving_.size() + i].revents != 0) {
+        char sink[16384];
+        ssize_t n;
+        while ((n = ::recv(c.fd, sink, sizeof sink, 0)) > 0) {
+        }
+        done = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+      }
+      if (done) {
+        ::close(c.fd);
+      } else {
+        still_closing.push_back(c);
+      }
+    }
+    closing_ = std::move(still_closing);
+    // Heads: each read as its bytes come, within its deadline from the connection's start.
+    std::vector<Arriving> still_arriving;
+    for (std::size_t i = 0; i < arriving_.size(); ++i) {
+      Arriving& a = arriving_[i];
+      if (polled > 0 && watched[1 + i].revents != 0) {
+        if (!read_arriving(a)) continue;
+      }
+      if (now - a.connected >= std::chrono::milliseconds(kHeadDeadlineMs)) {
+        ::close(a.fd);
+        continue;
+      }
+      still_arriving.push_back(std::move(a));
+    }
+    arriving_ = std::move(still_arriving);
+    if (polled > 0 && watched[0].revents != 0) accept_waiting(arriving_cap);
   }
   // Nobody will answer a question any more; the calls still running finish.
   server_.stop_asking();
@@ -202,25 +369,45 @@ Error HttpTransport::serve() {
   return {};
 }
 
-void HttpTransport::serve_connection(int fd) {
-  ReadRequest read = read_request(fd, kMaxLineBytes, ctx_, kRequestIdleMs);
-  switch (read.problem) {
-    case ReadProblem::None: break;
-    case ReadProblem::Closed: return;
-    case ReadProblem::Malformed: return refuse_with(fd, 400, "not an HTTP/1.1 request");
-    case ReadProblem::TooLarge: return refuse_with(fd, 413, "the request is too large");
-    case ReadProblem::Chunked: return refuse_with(fd, 411, "send the body with a Content-Length");
-  }
-  const HttpRequest& request = read.request;
-  if (auto refusal = refuse(request, secret_)) {
-    Headers headers;
-    if (refusal->status == 401) headers.emplace_back("WWW-Authenticate", "Bearer");
-    return refuse_with(fd, refusal->status, refusal->message, std::move(headers));
-  }
+void HttpTransport::serve_connection(int fd, HttpRequest request, std::size_t body_bytes) {
+  if (read_body(fd, request, body_bytes, ctx_, kRequestIdleMs) != ReadProblem::None) return;
   if (request.method == "POST") return answer_post(fd, request);
   if (request.method == "DELETE") return answer_delete(fd, request);
   // No stream of the server's own: it sends nothing but answers.
   refuse_with(fd, 405, "POST messages to this endpoint", {{"Allow", "POST, DELETE"}});
+}
+
+std::shared_ptr<Session> HttpTransport::find_session(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = sessions_.find(id);
+  if (found == sessions_.end()) return nullptr;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - found->second.used >= kSessionIdleLimit) {
+    found->second.session->end();
+    sessions_.erase(found);
+    return nullptr;
+  }
+  found->second.used = now;
+  return found->second.session;
+}
+
+void HttpTransport::make_room_for_session() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if (now - it->second.used < kSessionIdleLimit) {
+      ++it;
+      continue;
+    }
+    it->second.session->end();
+    it = sessions_.erase(it);
+  }
+  if (sessions_.size() < kMaxSessions) return;
+  auto oldest = sessions_.begin();
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    if (it->second.used < oldest->second.used) oldest = it;
+  }
+  oldest->second.session->end();
+  sessions_.erase(oldest);
 }
 
 void HttpTransport::answer_post(int fd, const HttpRequest& request) {
@@ -249,19 +436,13 @@ void HttpTransport::answer_post(int fd, const HttpRequest& request) {
   if (stateless) {
     session = std::make_shared<Session>();  // each request carries what it needs
   } else if (message.kind == Message::Kind::Request && message.method == "initialize") {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (sessions_.size() >= kMaxSessions) {
-      return refuse_with(fd, 503, "too many sessions; end one with DELETE first");
-    }
     session = std::make_shared<Session>();
     new_session = random_hex(16);
   } else if (session_id == nullptr) {
     return refuse_with(fd, 400, "send the " + std::string(kSessionHeader) + " header that initialize answered with");
   } else {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = sessions_.find(*session_id);
-    if (found == sessions_.end()) return refuse_with(fd, 404, "unknown session; initialize again");
-    session = found->second;
+    session = find_session(*session_id);
+    if (session == nullptr) return refuse_with(fd, 404, "unknown session; initialize again");
   }
 
   auto exchange = std::make_shared<HttpExchange>();
@@ -272,29 +453,43 @@ void HttpTransport::answer_post(int fd, const HttpRequest& request) {
   // The handshake is answered at once: a session exists once it succeeded.
   if (!new_session.empty() && session->initialized()) {
     std::lock_guard<std::mutex> lock(mutex_);
-    sessions_[new_session] = session;
+    make_room_for_session();
+    sessions_[new_session] = SessionEntry{session, std::chrono::steady_clock::now()};
     headers.emplace_back(std::string(kSessionHeader), new_session);
   }
-  HttpExchange::Entry entry = exchange->next();
+  HttpExchange::Entry entry = exchange->next(fd);
   if (entry.empty) return reply(fd, 202, "", std::move(headers));
   if (entry.last) return reply(fd, 200, entry.line, std::move(headers));
   // Something comes before the answer: the answer becomes an event stream.
   headers.emplace_back("Content-Type", "text/event-stream");
   headers.emplace_back("Cache-Control", "no-store");
-  bool open = write_all(fd, head(200, headers));
+  if (!write_all(fd, head(200, headers))) exchange->close();
   for (;;) {
-    // Once the client has gone, the rest is read and dropped, so the call ends as it would.
-    if (!entry.empty) open = open && write_all(fd, "event: message\ndata: " + entry.line + "\n\n");
+    // Once the client has gone, the rest is read and dropped, so the call
+    // ends as it would; a question it was asked lapses.
+    if (!entry.empty && !exchange->closed() && !write_all(fd, "event: message\ndata: " + entry.line + "\n\n")) {
+      exchange->close();
+    }
     if (entry.last) return;
-    entry = exchange->next();
+    entry = exchange->next(fd);
   }
 }
 
 void HttpTransport::answer_delete(int fd, const HttpRequest& request) {
   const std::string* session_id = request.header("mcp-session-id");
   if (session_id == nullptr) return refuse_with(fd, 400, "name the session to end in " + std::string(kSessionHeader));
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (sessions_.erase(*session_id) == 0) return refuse_with(fd, 404, "unknown session");
+  std::shared_ptr<Session> session;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = sessions_.find(*session_id);
+    if (found != sessions_.end()) {
+      session = std::move(found->second.session);
+      sessions_.erase(found);
+    }
+  }
+  if (session == nullptr) return refuse_with(fd, 404, "unknown session");
+  // Questions waiting on it lapse, unperformed.
+  session->end();
   reply(fd, 200, "");
 }
 

@@ -19,6 +19,9 @@ class Outbox {
   virtual void send(const std::string& line, bool answer) = 0;
   // The request will get no answer: it was cancelled.
   virtual void unanswered() {}
+  // The client stopped listening (it dropped the stream): whatever is sent
+  // now is lost, and a question waiting on this exchange is void.
+  virtual bool closed() const { return false; }
 };
 
 // One message a line on a writer shared by every exchange.

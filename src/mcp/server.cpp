@@ -15,6 +15,8 @@
 #include "mcp/icons.h"
 #include "mcp/read_tools.h"
 #include "util/clock.h"
+#include "util/duration.h"
+#include "util/random.h"
 #include "util/strings.h"
 
 namespace tarn::mcp {
@@ -179,7 +181,7 @@ Server::Exchange Server::handle_message(std::string_view line, const std::shared
   }
   Message& message = *decoded.message;
   if (message.kind == Message::Kind::Response) {
-    handle_response(message);
+    handle_response(message, session);
     return Exchange::None;
   }
   if (message.kind == Message::Kind::Notification) {
@@ -360,12 +362,15 @@ void Server::handle_notification(const Message& message) {
   }
 }
 
-void Server::handle_response(const Message& message) {
+void Server::handle_response(const Message& message, const std::shared_ptr<Session>& session) {
   std::lock_guard<std::mutex> lock(asks_mutex_);
   auto found = asks_.find(json::encode(message.id));
   if (found == asks_.end()) return;  // not asked, or no longer waited for
-  found->second->answered = true;
-  found->second->result = message.result;
+  Ask& ask = *found->second;
+  // The first answer is final, and only the session asked may give it.
+  if (ask.answered || ask.asked != session) return;
+  ask.answered = true;
+  ask.result = message.result;
   asks_changed_.notify_all();
 }
 
@@ -388,10 +393,11 @@ ConfirmFn Server::confirm_for(const Request& request, const ContextPtr& ctx) {
 Confirmation Server::ask_in_round_trip(const Request& request, const std::string& message) {
   if (!request.elicits) return Confirmation{};
   const json::Object& arguments = object_or_empty(request.params.find("arguments"));
-  const std::string digest = call_digest(std::string(request.params.find("name")->as_string()), arguments);
+  const auto digest = call_digest(std::string(request.params.find("name")->as_string()), arguments);
+  if (!digest) return Confirmation{Consent::Refused, json::Value(digest.error().message())};
   if (const json::Value* state = request.params.find("requestState")) {
     // The answer to a question asked before: valid once, for this call only.
-    if (!state->is_string() || !confirmations_.redeem(std::string(state->as_string()), digest)) {
+    if (!state->is_string() || !confirmations_.redeem(std::string(state->as_string()), *digest)) {
       return Confirmation{Consent::Refused,
                           json::Value("the request state is unknown, used already, expired, or belongs to another "
                                       "call; call again without it to be asked anew")};
@@ -410,24 +416,41 @@ Confirmation Server::ask_in_round_trip(const Request& request, const std::string
                                                        {"params", confirmation_request(message)}}));
   return Confirmation{Consent::Asking, json::Object::record({{"resultType", "input_required"},
                                                              {"inputRequests", std::move(requests)},
-                                                             {"requestState", confirmations_.issue(digest)}})};
+                                                             {"requestState", confirmations_.issue(*digest)}})};
 }
 
 Confirmation Server::ask_and_wait(const Request& request, const ContextPtr& ctx, const std::string& message) {
   auto ask = std::make_shared<Ask>();
-  json::Value id;
+  ask->asked = request.session;
+  // Unguessable, so that no other client can answer for this one.
+  const json::Value id("tarn-confirm-" + random_hex(16));
+  const std::string key = json::encode(id);
   {
     std::lock_guard<std::mutex> lock(asks_mutex_);
     if (stop_asking_) return Confirmation{Consent::Refused, json::Value("the client has gone away")};
-    id = json::Value("tarn-confirm-" + std::to_string(++next_ask_));
-    asks_[json::encode(id)] = ask;
+    asks_[key] = ask;
   }
   request.outbox->send(encode_request(id, "elicitation/create", confirmation_request(message)), false);
+  park_call();
+  const auto deadline = std::chrono::steady_clock::now() + options_.confirm_timeout;
   std::unique_lock<std::mutex> lock(asks_mutex_);
-  // A person may take their time; a cancelled call or a closed input ends the wait.
-  while (!ask->answered && !stop_asking_ && !ctx->done()) asks_changed_.wait_for(lock, kAskPoll);
-  asks_.erase(json::encode(id));
-  if (!ask->answered) return Confirmation{Consent::Refused, json::Value("the question went unanswered")};
+  // A person may take their time, within the deadline; a cancelled call, a
+  // closed input, a dropped stream or an ended session ends the wait.
+  const auto over = [&] {
+    return ask->answered || stop_asking_ || ctx->done() || request.outbox->closed() || request.session->ended() ||
+           std::chrono::steady_clock::now() >= deadline;
+  };
+  while (!over()) asks_changed_.wait_for(lock, kAskPoll);
+  asks_.erase(key);
+  const bool answered = ask->answered;
+  const bool lapsed = !answered && std::chrono::steady_clock::now() >= deadline;
+  lock.unlock();
+  unpark_call();
+  if (lapsed) {
+    return Confirmation{Consent::Refused, json::Value("the question went unanswered for " +
+                                                      format_duration(options_.confirm_timeout))};
+  }
+  if (!answered) return Confirmation{Consent::Refused, json::Value("the question went unanswered")};
   if (ask->result.is_null()) return Confirmation{Consent::Refused, json::Value("the client could not ask")};
   if (consent_of(ask->result) == Consent::Given) return Confirmation{Consent::Given, nullptr};
   const json::Value* action = ask->result.find("action");
@@ -473,6 +496,33 @@ json::Value Server::run_tool(const Request& request, const ContextPtr& ctx) {
   return result;
 }
 
+bool Server::add_worker_if_needed() {
+  const std::size_t idle = workers_.size() - running_ - parked_;
+  if (waiting_.size() <= idle || workers_.size() >= kMaxRunningCalls + parked_) return true;
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // Out of threads or memory: the call waits for a running worker.
+    return false;
+  }
+  return true;
+}
+
+void Server::park_call() {
+  std::lock_guard<std::mutex> lock(calls_mutex_);
+  --running_;
+  ++parked_;
+  (void)add_worker_if_needed();
+  calls_changed_.notify_all();
+}
+
+void Server::unpark_call() {
+  std::lock_guard<std::mutex> lock(calls_mutex_);
+  --parked_;
+  // It goes on at once, even past the cap for a moment: it was admitted before.
+  ++running_;
+}
+
 void Server::start_worker(Request request) {
   std::string key = json::encode(request.id);
   auto call = std::make_shared<Call>();
@@ -489,22 +539,17 @@ void Server::start_worker(Request request) {
                     std::to_string(kMaxWaitingCalls) + " waiting; send this call again once one has finished",
                 json::Object::record({{"running", kMaxRunningCalls}, {"waiting", kMaxWaitingCalls}}));
   }
-  // A worker of its own unless one is free to take it.
-  const std::size_t free_workers = workers_.size() - running_;
-  if (waiting_.size() >= free_workers && workers_.size() < kMaxRunningCalls) {
-    try {
-      workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error& e) {
-      // Out of threads or memory: the call waits for a running worker, or
-      // is refused when there is none.
-      if (workers_.empty()) {
-        lock.unlock();
-        return fail(request, kServerBusy, std::string("cannot start a worker for this call: ") + e.what());
-      }
-    }
-  }
   calls_[key] = call;
   waiting_.push_back(Job{std::move(request), std::move(call), std::move(key)});
+  // A worker of its own unless one is free to take it; without a worker
+  // at all, the call is refused.
+  if (!add_worker_if_needed() && workers_.empty()) {
+    Job job = std::move(waiting_.back());
+    waiting_.pop_back();
+    calls_.erase(job.key);
+    lock.unlock();
+    return fail(job.request, kServerBusy, "cannot start a worker for this call");
+  }
   lock.unlock();
   calls_changed_.notify_all();
 }
@@ -512,7 +557,9 @@ void Server::start_worker(Request request) {
 void Server::work() {
   std::unique_lock<std::mutex> lock(calls_mutex_);
   while (true) {
-    calls_changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    // Parked calls do not count: at most kMaxRunningCalls run.
+    calls_changed_.wait(lock,
+                        [this] { return stopping_ || (!waiting_.empty() && running_ < kMaxRunningCalls); });
     if (waiting_.empty()) return;
     Job job = std::move(waiting_.front());
     waiting_.pop_front();
@@ -562,7 +609,7 @@ void Server::run_call(const Job& job) {
 
 void Server::wait_idle() {
   std::unique_lock<std::mutex> lock(calls_mutex_);
-  calls_changed_.wait(lock, [this] { return waiting_.empty() && running_ == 0; });
+  calls_changed_.wait(lock, [this] { return waiting_.empty() && running_ == 0 && parked_ == 0; });
 }
 
 Error Server::serve(int fd) {

@@ -97,8 +97,11 @@ class Server {
     std::shared_ptr<Outbox> outbox;
     std::shared_ptr<Session> session;
   };
-  // A question sent to the client, waiting for its response.
+  // A question sent to the client, waiting for its response. Only the
+  // session it went through may answer, and only once: a later or foreign
+  // answer is ignored.
   struct Ask {
+    std::shared_ptr<Session> asked;
     bool answered = false;
     json::Value result;  // null: the client answered with an error
   };
@@ -115,7 +118,7 @@ class Server {
   void fail(const Request& request, int code, std::string message, json::Value data = nullptr) {
     fail(*request.outbox, request.id, code, std::move(message), std::move(data));
   }
-  void handle_response(const Message& message);
+  void handle_response(const Message& message, const std::shared_ptr<Session>& session);
   ConfirmFn confirm_for(const Request& request, const ContextPtr& ctx);
   Confirmation ask_in_round_trip(const Request& request, const std::string& message);
   Confirmation ask_and_wait(const Request& request, const ContextPtr& ctx, const std::string& message);
@@ -143,6 +146,13 @@ class Server {
   void on_get_prompt(Request request);
   // Queues a call for the workers, or answers it with kServerBusy.
   void start_worker(Request request);
+  // Starts a worker when the calls waiting outnumber the idle ones and the
+  // cap allows; with calls_mutex_ held. False when none could be started.
+  bool add_worker_if_needed();
+  // A call waiting for its person gives up its place among the running
+  // ones, so reads go on meanwhile, and takes one again once answered.
+  void park_call();
+  void unpark_call();
   void run_call(const Job& job);
   void work();
   json::Value run_tool(const Request& request, const ContextPtr& ctx);
@@ -170,7 +180,6 @@ class Server {
   std::mutex asks_mutex_;
   std::condition_variable asks_changed_;  // an answer came, or the client went away
   std::map<std::string, std::shared_ptr<Ask>> asks_;  // by encoded request id
-  long next_ask_ = 0;
   bool stop_asking_ = false;
 
   std::mutex calls_mutex_;
@@ -178,8 +187,10 @@ class Server {
   std::map<std::string, std::shared_ptr<Call>> calls_;  // running or waiting, by encoded request id
   std::deque<Job> waiting_;  // calls not yet taken by a worker
   std::size_t running_ = 0;  // calls a worker is running
+  std::size_t parked_ = 0;   // calls a worker holds while they wait for a person
   bool stopping_ = false;
-  std::vector<std::thread> workers_;  // at most kMaxRunningCalls, started as calls arrive
+  // Started as calls arrive: at most kMaxRunningCalls besides those parked.
+  std::vector<std::thread> workers_;
 };
 
 // Every tool of the offered toolsets, in listing order.

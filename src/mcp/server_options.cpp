@@ -23,6 +23,9 @@ const cli::OptionTable<ServerOptions>& server_option_table() {
        [](ServerOptions& o) -> bool& { return o.http; }},
       {{"port", OptionType::Integer, "Port of --http (default: a free one, printed at start)", "0", {}, 0, 65535},
        [](ServerOptions& o) -> long long& { return o.port; }},
+      {{"confirm-timeout", OptionType::Duration,
+        "How long a write waits for the person to confirm it before it lapses unperformed", "5m"},
+       [](ServerOptions& o) -> Duration& { return o.confirm_timeout; }},
   };
   return table;
 }
@@ -35,8 +38,11 @@ Result<ServerOptions> parse_server_options(const std::vector<std::string>& words
   cli::declare_options(flags, server_option_table(), options);
   if (auto e = flags.parse(words, err)) return e;
   if (!flags.args().empty()) {
-    return Error::plain("usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST] [--http [--port N]]");
+    return Error::plain(
+        "usage: tarn mcp [--allow-writes] [--allow-external] [--toolsets LIST] [--http [--port N]] "
+        "[--confirm-timeout DURATION]");
   }
+  if (options.confirm_timeout <= Duration::zero()) return Error::plain("--confirm-timeout must be positive");
   if (flags.was_set("port") && !options.http) return Error::plain("--port needs --http");
   if (options.port < 0 || options.port > 65535) return Error::plain("--port must be 0 to 65535");
   if (options.allow_external && !options.allow_writes) {

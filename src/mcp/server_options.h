@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/option_declaration.h"
+#include "util/duration.h"
 #include "util/error.h"
 #include "util/writer.h"
 
@@ -24,6 +25,9 @@ struct ServerOptions {
   std::set<std::string> toolsets{std::begin(kToolsets), std::end(kToolsets)};  // from toolset_list
   bool http = false;  // Streamable HTTP on a loopback address instead of standard input and output
   long long port = 0;  // ... on this port; 0: a free one the system picks
+  // How long a question to the person waits for an answer; an unanswered
+  // one lapses, and its write is not performed.
+  Duration confirm_timeout = std::chrono::minutes(5);
 
   bool offers(const std::string& toolset) const { return toolsets.count(toolset) > 0; }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <condition_variable>
@@ -615,6 +616,140 @@ TEST(McpConfirmation, ACallWaitingForThePersonEndsWhenTheClientGoesAway) {
   h.server.stop_asking();
   EXPECT_EQ(structured_of(h, 1).find("code")->as_string(), "not_confirmed");
   EXPECT_EQ(h.requests_sent, 0u);
+}
+
+// An exchange of the HTTP transport as the server sees it: lines to the
+// shared writer, and a client that may hang up.
+class DroppableOutbox final : public Outbox {
+ public:
+  explicit DroppableOutbox(Writer& out) : line_(out) {}
+  void send(const std::string& line, bool answer) override { line_.send(line, answer); }
+  bool closed() const override { return dropped; }
+  std::atomic<bool> dropped{false};
+
+ private:
+  LineOutbox line_;
+};
+
+// The id of every elicitation/create request sent so far.
+std::vector<json::Value> questions_asked(Harness& h, std::size_t at_least) {
+  std::vector<json::Value> ids;
+  for (int i = 0; i < 500 && ids.size() < at_least; ++i) {
+    ids.clear();
+    for (const std::string& line : split(h.out.text(), "\n")) {
+      auto parsed = json::parse(line);
+      const json::Value* method = parsed ? parsed->find("method") : nullptr;
+      if (method != nullptr && method->as_string() == "elicitation/create") ids.push_back(*parsed->find("id"));
+    }
+    if (ids.size() < at_least) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(ids.size(), at_least) << h.out.text();
+  return ids;
+}
+
+std::string answer_line(const json::Value& id, std::string_view action) {
+  return R"({"jsonrpc":"2.0","id":)" + json::encode(id) + R"(,"result":{"action":")" + std::string(action) + "\"}}";
+}
+
+TEST(McpConfirmation, OnlyTheFirstAnswerFromTheSessionAskedCounts) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  // Each case answers the one question with these lines, in order, from
+  // the session asked ("mine") or another one ("other").
+  struct Line {
+    bool mine;
+    std::string_view action;
+    bool made_up_id = false;
+  };
+  struct AnswerCase {
+    std::string_view name;
+    std::vector<Line> lines;
+    bool performed;
+  };
+  const AnswerCase cases[] = {
+      {"declined then accepted", {{true, "decline"}, {true, "accept"}}, false},
+      {"cancelled then accepted", {{true, "cancel"}, {true, "accept"}}, false},
+      {"accepted by another session, then declined", {{false, "accept"}, {true, "decline"}}, false},
+      {"accepted under a guessed id, then declined", {{true, "accept", true}, {true, "decline"}}, false},
+      {"accepted, then declined", {{true, "accept"}, {true, "decline"}}, true},
+  };
+  for (const AnswerCase& c : cases) {
+    Harness h(writes_allowed());
+    h.writes_reach_service = true;
+    auto mine = std::make_shared<Session>();
+    auto other = std::make_shared<Session>();
+    auto outbox = std::make_shared<LineOutbox>(h.out);
+    h.server.handle_message(kInitializeAsking, outbox, mine);
+    h.server.handle_message(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{"elicitation":{}},"clientInfo":{"name":"o","version":"1"}}})",
+                            outbox, other);
+    h.server.handle_message(call_line(1, "catalog_call", write_arguments(*write)), outbox, mine);
+    const json::Value id = questions_asked(h, 1).front();
+    // Unguessable: 128 random bits in hex after the prefix.
+    const std::string_view text = id.as_string();
+    ASSERT_EQ(text.size(), std::string_view("tarn-confirm-").size() + 32) << text;
+    // Every line arrives before the waiting call looks again.
+    for (const Line& line : c.lines) {
+      const json::Value answered = line.made_up_id ? json::Value("tarn-confirm-1") : id;
+      h.server.handle_message(answer_line(answered, line.action), outbox, line.mine ? mine : other);
+    }
+    const json::Value result = *h.answer_to(1).find("result");
+    EXPECT_EQ(h.requests_sent != 0, c.performed) << c.name;
+    if (!c.performed) {
+      EXPECT_EQ(result.find("structuredContent")->find("code")->as_string(), "not_confirmed") << c.name;
+    }
+  }
+}
+
+TEST(McpConfirmation, AQuestionLapsesWhenItsTimeIsUpItsStreamDropsOrItsSessionEnds) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  enum class End { TimeUp, StreamDropped, SessionEnded };
+  for (End end : {End::TimeUp, End::StreamDropped, End::SessionEnded}) {
+    ServerOptions options = writes_allowed();
+    if (end == End::TimeUp) options.confirm_timeout = std::chrono::milliseconds(50);
+    Harness h(options);
+    h.writes_reach_service = true;
+    auto session = std::make_shared<Session>();
+    auto outbox = std::make_shared<DroppableOutbox>(h.out);
+    h.server.handle_message(kInitializeAsking, outbox, session);
+    h.server.handle_message(call_line(1, "catalog_call", write_arguments(*write)), outbox, session);
+    const json::Value id = questions_asked(h, 1).front();
+    if (end == End::StreamDropped) outbox->dropped = true;
+    if (end == End::SessionEnded) session->end();
+    const json::Value result = *h.answer_to(1).find("result");
+    EXPECT_EQ(result.find("structuredContent")->find("code")->as_string(), "not_confirmed");
+    // An answer once the question has lapsed performs nothing.
+    h.server.handle_message(answer_line(id, "accept"), outbox, session);
+    h.server.wait_idle();
+    EXPECT_EQ(h.requests_sent, 0u);
+  }
+}
+
+TEST(McpConfirmation, ReadsAreAnsweredWhileEveryRunningPlaceWaitsForAPerson) {
+  const catalog::Operation* write = plain_write();
+  ASSERT_NE(write, nullptr);
+  Harness h(writes_allowed());
+  h.prepare = [](testing::CommandFixture& f, const std::vector<std::string>& label) {
+    if (label == std::vector<std::string>{"data", "status"}) f.answer("/api/integrations/summary?product=my-game", 200, "{}");
+  };
+  h.server.handle_line(kInitializeAsking);
+  const int questions = static_cast<int>(kMaxRunningCalls);
+  for (int id = 1; id <= questions; ++id) {
+    h.server.handle_line(call_line(id, "catalog_call", write_arguments(*write, "k-" + std::to_string(id))));
+  }
+  const std::vector<json::Value> ids = questions_asked(h, kMaxRunningCalls);
+  h.server.handle_line(call_line(100, "data_status", "{}"));
+  // Answered while the questions still wait (answer_to waits for every call, so look by hand).
+  bool read_answered = false;
+  for (int i = 0; i < 1000 && !read_answered; ++i) {
+    read_answered = h.out.text().find(R"("id":100,"result")") != std::string::npos;
+    if (!read_answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(read_answered) << h.out.text();
+  for (const json::Value& id : ids) h.server.handle_line(answer_line(id, "decline"));
+  for (int id = 1; id <= questions; ++id) {
+    EXPECT_EQ(structured_of(h, id).find("code")->as_string(), "not_confirmed");
+  }
 }
 
 TEST(McpConfirmation, TheStatelessRevisionAsksInARoundTripWithASingleUseState) {

@@ -1,7 +1,10 @@
 // What one client settled at its handshake: whether it has initialized, the
 // revision agreed, whether it can ask its user for input (form
 // elicitation) and whether it renders views (MCP Apps). The stdio
-// transport has one; the HTTP transport one per Mcp-Session-Id.
+// transport has one; the HTTP transport one per Mcp-Session-Id, which it
+// ends when the client deletes it, or when it idles or is the least
+// recently used at the cap. Questions put to the person through a session
+// are answered through it alone, and end with it.
 #pragma once
 
 #include <mutex>
@@ -32,6 +35,15 @@ class Session {
     std::lock_guard<std::mutex> lock(mutex_);
     return renders_views_;
   }
+  // The client deleted the session, or the transport let it go.
+  void end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+  }
+  bool ended() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_;
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -39,6 +51,7 @@ class Session {
   std::string revision_;
   bool elicits_ = false;
   bool renders_views_ = false;
+  bool ended_ = false;
 };
 
 // Whether client capabilities (as sent at the handshake or in a stateless
