@@ -9,9 +9,16 @@
 
 #include <cstdarg>
 
+#include "client/curl_library.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libcurl.so.4");
+TARN_ON_DEMAND_LIBRARY("libcurl.so.4", "libcurl4");
+
+namespace tarn::client {
+
+Error require_libcurl() { return on_demand_library().require(); }
+
+}  // namespace tarn::client
 
 extern "C" {
 

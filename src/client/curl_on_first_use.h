@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "client/curl_library.h"
 #include "client/curl_transport.h"
 #include "client/transport.h"
 #include "util/environment.h"
@@ -46,6 +47,9 @@ class CurlOnFirstUse final : public Transport {
       }
     });
   }
+
+  // Whether libcurl can be loaded, without making the client.
+  Error ready() override { return require_libcurl(); }
 
   // The options the client is (or will be) made with, for a caller that
   // makes a narrowed client of its own.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "client/curl_library.h"
 #include "util/strings.h"
 
 namespace tarn::client {
@@ -271,14 +272,20 @@ bool request_sent(CURL* easy) {
 
 void CurlTransport::prepare() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!handles_) handles_ = std::make_unique<Handles>();
+  // Without the library the first exchange says why.
+  if (!handles_ && !require_libcurl()) handles_ = std::make_unique<Handles>();
 }
+
+Error CurlTransport::ready() { return require_libcurl(); }
 
 Result<ResponseHead> CurlTransport::send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string op = operation_name(request.method) + " \"" + request.url + "\"";
   if (auto err = ctx->err()) return err.wrap(op);
-  if (!handles_) handles_ = std::make_unique<Handles>();
+  if (!handles_) {
+    if (Error missing = require_libcurl()) return missing.wrap(op);
+    handles_ = std::make_unique<Handles>();
+  }
   if (handles_->multi == nullptr || handles_->easy == nullptr) {
     return Error::plain(op + ": cannot initialise the HTTP library");
   }

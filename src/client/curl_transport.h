@@ -45,6 +45,8 @@ class CurlTransport final : public Transport {
   Result<ResponseHead> send(const ContextPtr& ctx, const HttpRequest& request, ResponseSink& sink) override;
   // Loads and initialises libcurl now rather than on the first exchange.
   void prepare() override;
+  // Whether libcurl can be loaded.
+  Error ready() override;
 
   const CurlOptions& options() const { return options_; }
 

@@ -160,6 +160,9 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
     return Error::plain("invalid Tarn API path");
   }
   TRY_ASSIGN(auto token, access_token(ctx, false));
+  // A write that fails in transport is reported as of unknown outcome; one
+  // that could not be sent at all is not.
+  TRY(transport->ready());
   const bool read = request.method == "GET";
   for (int attempt = 0; attempt < 2; ++attempt) {
     HttpRequest http = operation_request(request, token, "application/json");

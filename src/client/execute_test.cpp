@@ -125,6 +125,30 @@ TEST(Execute, TransportFailureOfAWriteIsOutcomeUnknown) {
   EXPECT_EQ(json::compact(*find_command_error(late.error())->details), R"({"cause":"context deadline exceeded"})");
 }
 
+// A transport whose library cannot be loaded: whatever it would send fails.
+class TransportWithoutItsLibrary final : public Transport {
+ public:
+  Result<ResponseHead> send(const ContextPtr&, const HttpRequest&, ResponseSink&) override {
+    ++sent;
+    return Error::plain("connection reset by peer");
+  }
+  Error ready() override { return Error::plain("cannot load libcurl.so.4"); }
+  int sent = 0;
+};
+
+TEST(Execute, ATransportThatCannotSendFailsAsItselfBeforeAnyRequest) {
+  for (const char* method : {"GET", "POST"}) {
+    TestClient t;
+    TransportWithoutItsLibrary unready;
+    t.client.transport = &unready;
+    auto got = t.client.execute(Context::background(), request(method, "/api/x", "{}"));
+    ASSERT_FALSE(got) << method;
+    EXPECT_EQ(find_command_error(got.error()), nullptr) << method << ": nothing left, so no outcome is unknown";
+    EXPECT_EQ(got.error().message(), "cannot load libcurl.so.4") << method;
+    EXPECT_EQ(unready.sent, 0) << method;
+  }
+}
+
 TEST(Execute, AnAnswerCutWhileReadingIsOutcomeUnknownForWrites) {
   TestClient t;
   Reply reply = Reply::json(200, R"({"partial":)");

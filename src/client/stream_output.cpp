@@ -6,12 +6,14 @@
 
 #include <cerrno>
 
+#include "util/crypto_library.h"
 #include "util/files.h"
 #include "util/try.h"
 
 namespace tarn::client {
 
 Result<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path) {
+  TRY(require_libcrypto());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return Error::system("open", path, errno);
   EVP_MD_CTX* digest = EVP_MD_CTX_new();

@@ -38,6 +38,11 @@ TokenExchange ApiClient::exchange_token_once(const ContextPtr& ctx, const std::s
     result.error = url ? Error::plain("invalid token endpoint") : url.error();
     return result;
   }
+  // A transport that cannot send at all would only fail again.
+  if (Error missing = transport->ready()) {
+    result.error = std::move(missing);
+    return result;
+  }
   auto response = post_form(ctx, endpoint, form, kTokenBodyLimit, /*finish_once_sent=*/true);
   if (!response) {
     result.retryable = true;

@@ -39,6 +39,10 @@ class Transport {
   // first: a transport that is costly to make may start making itself
   // meanwhile. Sending works the same with or without it.
   virtual void prepare() {}
+  // Nothing when the transport can send at all, else why not (its library
+  // cannot be loaded). Asked before a request, so that such a failure is
+  // not taken for one that may have reached the service.
+  virtual Error ready() { return {}; }
 };
 
 // Sends `request` and reads at most `limit` bytes of the body; anything

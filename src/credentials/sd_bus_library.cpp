@@ -6,9 +6,16 @@
 
 #include <cstdarg>
 
+#include "credentials/sd_bus_library.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libsystemd.so.0");
+TARN_ON_DEMAND_LIBRARY("libsystemd.so.0", "libsystemd0");
+
+namespace tarn::credentials {
+
+Error require_sd_bus() { return on_demand_library().require(); }
+
+}  // namespace tarn::credentials
 
 extern "C" {
 

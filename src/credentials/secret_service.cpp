@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "credentials/credentials_file.h"
+#include "credentials/sd_bus_library.h"
 #include "credentials/session_bus_presence.h"
 #include "util/try.h"
 
@@ -109,6 +110,7 @@ class Connection {
     if (int absent = absent_session_bus(address_text, runtime_dir_text)) {
       return bus_failure("open the session bus", absent);
     }
+    if (Error missing = require_sd_bus()) return missing.wrap("secret service: open the session bus");
     // The user bus as sd_bus_open_user opens it, but at the address of the
     // run's environment rather than the process's.
     sd_bus* raw = nullptr;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "config/config_dir.h"
+#include "util/crypto_library.h"
 #include "util/files.h"
 #include "util/process_start.h"
 #include "util/strings.h"
@@ -188,6 +189,7 @@ bool take_over(const std::string& dir, const std::string& path, const Place& her
 
 Result<SessionLock> lock_credentials(const ContextPtr& ctx, const Environment& env, const Clock& clock,
                                      const std::string& host, LockTiming timing) {
+  TRY(require_libcrypto());
   TRY_ASSIGN(auto dir, config::config_directory(env));
   TRY(ensure_private_directory(dir));
   std::string path = join_path(dir, lock_file_name(host));

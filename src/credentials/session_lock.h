@@ -37,7 +37,8 @@ struct LockTiming {
 };
 
 // `session-<16 hex digits>.lock`: the first 8 bytes of the SHA-256 of the
-// host exactly as the run spells it.
+// host exactly as the run spells it. The caller has asked for libcrypto
+// (util/crypto_library.h).
 std::string lock_file_name(const std::string& host);
 
 // Takes the lock file of `host` in the configuration directory, waiting for

@@ -1,8 +1,10 @@
 #include "mcp/confirmation.h"
 
 #include "json/encode.h"
+#include "util/crypto_library.h"
 #include "util/random.h"
 #include "util/sha256.h"
+#include "util/try.h"
 
 namespace tarn::mcp {
 
@@ -40,7 +42,8 @@ bool PendingConfirmations::redeem(const std::string& token, const std::string& c
   return entry.call_digest == call_digest && clock_.now() < entry.expires;
 }
 
-std::string call_digest(const std::string& tool, const json::Object& arguments) {
+Result<std::string> call_digest(const std::string& tool, const json::Object& arguments) {
+  TRY(require_libcrypto());
   return sha256_hex(tool + "\n" + json::encode(arguments));
 }
 

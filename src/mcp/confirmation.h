@@ -13,6 +13,7 @@
 
 #include "json/value.h"
 #include "util/clock.h"
+#include "util/error.h"
 
 namespace tarn::mcp {
 
@@ -67,7 +68,8 @@ class PendingConfirmations {
   std::map<std::string, Entry> entries_;
 };
 
-// What a confirmation is bound to: the tool and its arguments.
-std::string call_digest(const std::string& tool, const json::Object& arguments);
+// What a confirmation is bound to: the tool and its arguments. Fails when
+// libcrypto, which digests them, cannot be loaded.
+Result<std::string> call_digest(const std::string& tool, const json::Object& arguments);
 
 }  // namespace tarn::mcp

@@ -2,9 +2,16 @@
 // only `charts show` on a sixel terminal needs them.
 #include <sixel/sixel.h>
 
+#include "terminal/sixel_library.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libsixel.so.1");
+TARN_ON_DEMAND_LIBRARY("libsixel.so.1", "libsixel1");
+
+namespace tarn::terminal {
+
+Error require_libsixel() { return on_demand_library().require(); }
+
+}  // namespace tarn::terminal
 
 extern "C" {
 

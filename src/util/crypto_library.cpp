@@ -5,9 +5,16 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "util/crypto_library.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libcrypto.so.3");
+TARN_ON_DEMAND_LIBRARY("libcrypto.so.3", "libssl3");
+
+namespace tarn {
+
+Error require_libcrypto() { return on_demand_library().require(); }
+
+}  // namespace tarn
 
 extern "C" {
 

@@ -5,12 +5,14 @@
 // The library's own definitions are used, so every result is libm's exactly.
 // A call to any other libm function links libm back into every process
 // (nothing fails, start-up just slows): give it a forwarder here.
+// Nothing asks for libm before calling it: it comes with the C library
+// itself, so a process that runs at all can load it.
 #include <cfenv>
 #include <cmath>
 
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libm.so.6");
+TARN_ON_DEMAND_LIBRARY("libm.so.6", "libc6");
 
 extern "C" {
 

@@ -6,9 +6,10 @@
 
 #include <string_view>
 
+#include "util/on_demand_date_tz.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libdate-tz.so.3");
+TARN_ON_DEMAND_LIBRARY("libdate-tz.so.3", "libdate-tz3");
 
 namespace {
 
@@ -29,10 +30,17 @@ template <class Function>
 Function symbol(const char* mangled) {
   static const bool primed = (prime_unwinder(), true);
   (void)primed;
-  return reinterpret_cast<Function>(tarn::library_symbol_or_exit(on_demand_library(), kSoname, mangled));
+  return reinterpret_cast<Function>(
+      tarn::library_symbol_or_abort(on_demand_library().handle_or_abort(), kSoname, mangled));
 }
 
 }  // namespace
+
+namespace tarn {
+
+Error require_date_tz() { return on_demand_library().require(); }
+
+}  // namespace tarn
 
 namespace date {
 

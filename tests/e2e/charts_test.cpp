@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -266,6 +267,41 @@ TEST_F(ChartsE2E, FailuresAndWhenTheyHappen) {
   }
 }
 
+// A host whose libpng cannot be loaded: a directory ahead of the system's
+// on the loader's path holds an empty file of its name, which the loader
+// takes and refuses. Each way to a PNG fails as any command fails, with the
+// envelope alone on standard error and no file; what needs no libpng still
+// works.
+TEST_F(ChartsE2E, WithoutLibpngPngFailsWithTheEnvelope) {
+  const std::string libraries = tarn.path("libraries");
+  std::filesystem::create_directory(libraries);
+  std::ofstream(libraries + "/libpng16.so.16").close();
+  tarn.env["LD_LIBRARY_PATH"] = libraries;
+
+  const std::string path = tarn.path("chart.png");
+  const std::vector<std::vector<std::string>> runs = {
+      with_range({"charts", "export", "reviews_daily", "--format", "png", "--output", path}),
+      with_range({"charts", "get", "reviews_daily", "--format", "png"}),
+  };
+  for (const auto& words : runs) {
+    ProcessResult r = tarn.run(words);
+    EXPECT_EQ(r.exit_code, 1) << ::testing::PrintToString(words) << "\n" << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "the envelope and nothing else:\n" << r.err;
+    json::Value error = error_of(r);
+    ASSERT_TRUE(error.is_object()) << r.err;
+    EXPECT_EQ(error.find("code")->as_string(), "command_failed");
+    EXPECT_EQ(std::string(error.find("message")->as_string()),
+              "cannot load libpng16.so.16 (Debian package libpng16-16): " + libraries +
+                  "/libpng16.so.16: file too short");
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+
+  ProcessResult svg = tarn.run(with_range({"charts", "get", "reviews_daily", "--format", "svg"}));
+  EXPECT_EQ(svg.exit_code, 0) << svg.err;
+  EXPECT_EQ(svg.out.substr(svg.out.size() - 7), "</svg>\n");
+}
+
 }  // namespace
 }  // namespace tarn::e2e
 
@@ -294,21 +330,30 @@ TEST_F(ChartsE2E, CountryRowsShowFlagsOrLetters) {
 
   struct Case {
     const char* name;
-    const char* font_dir;  // the only fonts fontconfig knows
+    bool emoji_font;        // the colour emoji font is the only one fontconfig knows; else none
+    bool fontconfig_loads;  // else an empty file of its name comes first on the loader's path
     bool flags;
   };
   const Case cases[] = {
-      {"colour emoji font installed", "/usr/share/fonts/truetype/noto", true},
-      {"no system fonts", "", false},
+      {"colour emoji font installed", true, true, true},
+      {"no system fonts", false, true, false},
+      {"fontconfig cannot be loaded", true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.flags && ::access("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", R_OK) != 0) continue;
-    const std::string fonts = tarn.path(std::string(c.flags ? "emoji" : "none") + ".conf");
+    if (c.emoji_font && ::access("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", R_OK) != 0) continue;
+    const std::string fonts = tarn.path(std::string(c.emoji_font ? "emoji" : "none") + ".conf");
     std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
-                         << (c.flags ? c.font_dir : tarn.path("no-fonts")) << "</dir><cachedir>"
-                         << tarn.path("font-cache") << "</cachedir></fontconfig>\n";
+                         << (c.emoji_font ? "/usr/share/fonts/truetype/noto" : tarn.path("no-fonts"))
+                         << "</dir><cachedir>" << tarn.path("font-cache") << "</cachedir></fontconfig>\n";
     tarn.env["FONTCONFIG_FILE"] = fonts;
+    tarn.env.erase("LD_LIBRARY_PATH");
+    if (!c.fontconfig_loads) {
+      const std::string libraries = tarn.path("without-fontconfig");
+      std::filesystem::create_directory(libraries);
+      std::ofstream(libraries + "/libfontconfig.so.1").close();
+      tarn.env["LD_LIBRARY_PATH"] = libraries;
+    }
     ProcessResult r = tarn.run(with_range({"charts", "get", "wishlist_geography", "--format", "png"}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto png = charts::decode_png(r.out);

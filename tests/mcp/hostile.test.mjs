@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { TARN, Mock, RawServer, privateEnv } from './support.mjs';
@@ -106,6 +106,37 @@ test('a catalog call carries its operation as the command label and runs once', 
   // Text content is the compact form of the structured result.
   assert.equal(answer.result.content[0].text, JSON.stringify(answer.result.structuredContent));
   assert.equal(await server.close(), 0);
+});
+
+test('on a host whose libpng cannot be loaded each chart call fails alone, and the server goes on', async () => {
+  // An empty file of libpng's name ahead of the system's on the loader's
+  // path: the loader takes it and refuses it.
+  const libraries = join(scratch, 'broken-libraries');
+  mkdirSync(libraries);
+  writeFileSync(join(libraries, 'libpng16.so.16'), '');
+  const server = new RawServer([], { ...world.env, LD_LIBRARY_PATH: libraries });
+  const init = await server.request('initialize', INITIALIZE);
+  assert.ok(init.result, JSON.stringify(init));
+  // A server that ends fails the test rather than leaving the calls unanswered.
+  const answered = (answer) => Promise.race([answer, server.exited.then((code) => {
+    throw new Error(`tarn mcp ended with ${code}: ${server.stderr}`);
+  })]);
+  const chart = { id: 'reviews_daily', project: 'my-game', from: '2026-03-01', to: '2026-03-07' };
+  // Another call in flight beside the first chart, and a chart again after.
+  const [first, listed] = await Promise.all([
+    answered(call(server, 'chart', chart)), answered(call(server, 'charts_list', {}))]);
+  const again = await answered(call(server, 'chart', chart));
+  for (const answer of [first, again]) {
+    assert.equal(answer.result.isError, true, JSON.stringify(answer));
+    const { code, message } = answer.result.structuredContent;
+    assert.equal(code, 'command_failed', message);
+    assert.equal(message, `cannot load libpng16.so.16 (Debian package libpng16-16): ${libraries}/libpng16.so.16: file too short`);
+  }
+  assert.equal(listed.result.isError, false, JSON.stringify(listed).slice(0, 300));
+  const ping = await server.request('ping', {});
+  assert.ok(ping.result);
+  assert.equal(await server.close(), 0);
+  assert.equal(server.stderr, '');
 });
 
 test('deep input is answered compactly', async () => {

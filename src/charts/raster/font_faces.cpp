@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "charts/raster/freetype_library.h"
+#include "charts/raster/raster_libraries.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -116,6 +118,7 @@ Result<FT_Pos> SizedFace::shape(std::string_view text, FT_Pos pen, std::vector<S
 }
 
 Result<std::unique_ptr<Typeface>> Typeface::from_memory(FT_Library library, std::string_view bytes) {
+  TRY(require_harfbuzz());
   FT_Face face = nullptr;
   const FT_Error code = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
                                            static_cast<FT_Long>(bytes.size()), 0, &face);
@@ -130,6 +133,7 @@ Result<std::unique_ptr<Typeface>> Typeface::from_memory(FT_Library library, std:
 }
 
 Result<std::unique_ptr<Typeface>> Typeface::from_file(FT_Library library, const SystemFontFile& file) {
+  TRY(require_harfbuzz());
   FT_Face face = nullptr;
   if (const FT_Error code = FT_New_Face(library, file.path.c_str(), file.index, &face)) {
     return freetype_error("load font " + file.path, code);

@@ -6,9 +6,16 @@
 // is first called and forward to it.
 #include <fontconfig/fontconfig.h>
 
+#include "charts/raster/raster_libraries.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libfontconfig.so.1");
+TARN_ON_DEMAND_LIBRARY("libfontconfig.so.1", "libfontconfig1");
+
+namespace tarn::charts {
+
+Error require_fontconfig() { return on_demand_library().require(); }
+
+}  // namespace tarn::charts
 
 extern "C" {
 

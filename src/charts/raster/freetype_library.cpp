@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "charts/raster/raster_libraries.h"
+#include "util/try.h"
+
 namespace tarn::charts {
 
 Result<FreeTypeLibrary> open_freetype_library() {
+  TRY(require_freetype());
   FT_Library library = nullptr;
   if (const FT_Error code = FT_Init_FreeType(&library)) return freetype_error("start FreeType", code);
   return FreeTypeLibrary(library);

@@ -5,9 +5,16 @@
 // open the library when one of them is first called and forward to it.
 #include <hb.h>
 
+#include "charts/raster/raster_libraries.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libharfbuzz.so.0");
+TARN_ON_DEMAND_LIBRARY("libharfbuzz.so.0", "libharfbuzz0b");
+
+namespace tarn::charts {
+
+Error require_harfbuzz() { return on_demand_library().require(); }
+
+}  // namespace tarn::charts
 
 extern "C" {
 

@@ -2,9 +2,16 @@
 // PNG export reads SVG.
 #include <expat.h>
 
+#include "charts/raster/raster_libraries.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libexpat.so.1");
+TARN_ON_DEMAND_LIBRARY("libexpat.so.1", "libexpat1");
+
+namespace tarn::charts {
+
+Error require_expat() { return on_demand_library().require(); }
+
+}  // namespace tarn::charts
 
 extern "C" {
 

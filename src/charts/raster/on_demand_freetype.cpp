@@ -7,9 +7,16 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
+#include "charts/raster/raster_libraries.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libfreetype.so.6");
+TARN_ON_DEMAND_LIBRARY("libfreetype.so.6", "libfreetype6");
+
+namespace tarn::charts {
+
+Error require_freetype() { return on_demand_library().require(); }
+
+}  // namespace tarn::charts
 
 extern "C" {
 

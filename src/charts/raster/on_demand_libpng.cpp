@@ -4,9 +4,16 @@
 
 #include <cstdlib>
 
+#include "charts/raster/raster_libraries.h"
 #include "util/shared_library.h"
 
-TARN_ON_DEMAND_LIBRARY("libpng16.so.16");
+TARN_ON_DEMAND_LIBRARY("libpng16.so.16", "libpng16-16");
+
+namespace tarn::charts {
+
+Error require_libpng() { return on_demand_library().require(); }
+
+}  // namespace tarn::charts
 
 // libpng's error path jumps over these frames (longjmp to the caller's
 // setjmp); they hold nothing that needs unwinding.

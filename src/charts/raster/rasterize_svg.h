@@ -15,7 +15,9 @@ namespace tarn::charts {
 // finds for characters it lacks (colour emoji for flags, CJK fonts); a flag
 // no font has is drawn as its two letters. Fails, with no picture, on malformed XML or
 // path data, a root size outside 1 to 4000 pixels, an element before the
-// svg element, a document without one, or a font size above 100.
+// svg element, a document without one, or a font size above 100; and
+// before any work when a library it needs cannot be loaded
+// (raster_libraries.h).
 Result<std::string> rasterize_svg(std::string_view svg);
 
 }  // namespace tarn::charts

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "charts/raster/font_coverage.h"
+#include "charts/raster/raster_libraries.h"
 
 namespace tarn::charts {
 
@@ -13,7 +14,9 @@ SystemFonts::~SystemFonts() {
 std::optional<SystemFontFile> SystemFonts::font_for(char32_t rune) {
   if (!loaded_) {
     loaded_ = true;
-    config_ = FcInitLoadConfigAndFonts();
+    // Without fontconfig there are no system fonts to find, as without a
+    // configuration: the text still draws in the embedded font.
+    if (!require_fontconfig()) config_ = FcInitLoadConfigAndFonts();
   }
   if (config_ == nullptr) return std::nullopt;
 

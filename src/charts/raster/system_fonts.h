@@ -24,7 +24,8 @@ class SystemFonts {
 
   // The best system font that has `rune`: a colour emoji font first for
   // flags and pictographs, a sans-serif one otherwise. Nothing when no
-  // installed font has it or fontconfig has no configuration.
+  // installed font has it, or fontconfig cannot be loaded or has no
+  // configuration.
   std::optional<SystemFontFile> font_for(char32_t rune);
 
  private:

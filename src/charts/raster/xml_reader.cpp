@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "charts/raster/raster_libraries.h"
+
 namespace tarn::charts {
 namespace {
 
@@ -69,6 +71,7 @@ struct ParserCloser {
 }  // namespace
 
 Error read_xml(std::string_view document, XmlEvents& events) {
+  if (Error missing = require_expat()) return missing;
   std::unique_ptr<XML_ParserStruct, ParserCloser> parser(XML_ParserCreate("UTF-8"));
   if (!parser) return Error::plain("read SVG: out of memory");
   ReadState state{parser.get(), &events, {}, false, {}};

@@ -10,6 +10,7 @@
 #include "commands/diagnostics/path.h"
 #include "commands/diagnostics/rows.h"
 #include "json/parse.h"
+#include "util/crypto_library.h"
 #include "util/sha256.h"
 #include "util/url.h"
 #include "util/utf8.h"
@@ -114,6 +115,8 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
   for (const std::string& path : options.paths) {
     if (auto e = validate_diagnostic_path(path, options.max_rows)) return stop(e);
   }
+  // Each accepted body is digested.
+  if (Error missing = require_libcrypto()) return stop(missing);
 
   ContextPtr batch_ctx = Context::with_timeout(ctx, options.timeout);
 
@@ -133,6 +136,7 @@ DiagnosticBatchResult diagnostic_batch(const cli::App& app, const std::string& d
     own_transport = std::make_unique<client::CurlTransport>(narrowed);
     transport = own_transport.get();
   }
+  if (Error missing = transport->ready()) return stop(missing);
 
   long long used = 0;
   ProgressScope progress(progress_or_silent(app.client->progress));

@@ -14,8 +14,10 @@
 #include "json/fold_lookup.h"
 #include "json/parse.h"
 #include "util/calendar_date.h"
+#include "util/on_demand_date_tz.h"
 #include "util/query_string.h"
 #include "util/quote.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -27,6 +29,7 @@ namespace {
 Result<date::local_days> local_today(std::chrono::system_clock::time_point now, std::string_view zone) {
   auto instant = date::floor<std::chrono::seconds>(now);
   if (zone.empty() || zone == "UTC") return date::local_days{date::floor<date::days>(instant).time_since_epoch()};
+  TRY(require_date_tz());
   try {
     const date::time_zone* tz = date::locate_zone(zone);
     return date::floor<date::days>(tz->to_local(instant));
