@@ -289,7 +289,7 @@ std::string heading(const Value& document) {
     auto from = text_at(*range, "from");
     auto to = text_at(*range, "to");
     if (!from.empty() && !to.empty()) {
-      parts.push_back(date_text(from).value_or(std::string(from)) + " to " + date_text(to).value_or(std::string(to)));
+      parts.push_back(date_text(from).value_or(printable_line(from)) + " to " + date_text(to).value_or(printable_line(to)));
     } else if (auto scope = text_at(*range, "scope"); !scope.empty()) {
       parts.push_back(replace_all(printable_line(scope), "_", " "));
     }

@@ -157,6 +157,43 @@ TEST_F(DocumentViewTest, TheWishlistSummaryIsAFewSentences) {
   EXPECT_NE(coloured.find("That is \x1b[31m29 fewer\x1b[0m additions"), std::string::npos);
 }
 
+// Where text from the service reaches the view: the heading (project, a
+// range that is no dates), keys, cells and the summary's sentences. Each
+// direction override or isolate there is a blank, and the columns still
+// line up.
+TEST_F(DocumentViewTest, DirectionControlsFromTheServiceAreBlanked) {
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"heading and table",
+       R"({"command":"assets list","project":"my\u2067game","range":{"from":"week\u202E1","to":"week\u20692"},)"
+       R"("data":[{"name":"abc\u202Eexe.txt","size":1200},{"name":"logo.png","size":3}]})",
+       "Assets list · my game · week 1 to week 2\n"
+       "\n"
+       "NAME          SIZE\n"
+       "abc exe.txt  1,200\n"
+       "logo.png         3\n"},
+      {"keys and values",
+       R"({"owner\u202Dname":"\u2066Mock\u202C Studio","id":7})",
+       "Id          7\n"
+       "Owner name   Mock  Studio\n"},
+      {"the wishlist summary",
+       std::string(kSummary).replace(std::string(kSummary).find("\"my-game\""), 9, R"("my\u202Bgame")"),
+       "my game: 1,264 wishlists added from Mon 7 Dec 2026 to Sun 13 Dec 2026, 114\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = shown(c.document, 80);
+    EXPECT_EQ(text.substr(0, std::string_view(c.shown).size()), c.shown);
+    for (const char* control : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+      EXPECT_EQ(text.find(control), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(DocumentViewTest, ObjectsAndListsOfObjectsAreDrawnErrorsAndOtherValuesAreNot) {
   EXPECT_EQ(shown(R"({"id": 1})", 80), "Id  1\n");
   EXPECT_EQ(shown(R"([{"id": "a", "n": 1200}, {"id": "b", "n": 3}])", 80), "ID      N\na   1,200\nb       3\n");

@@ -28,6 +28,19 @@ TEST(FailureView, ASentenceAndTheNextStep) {
   EXPECT_EQ(render_failure({"command_failed", "boom"}, Style(true)), "\x1b[31mError:\x1b[0m Boom.\n");
 }
 
+// A service message naming "abc" RLO "exe.txt" must not read "abctxt.exe".
+TEST(FailureView, DirectionControlsInTheServicesWordsAreBlanked) {
+  const FailureFacts failure{"not_found", "Tarn API 404 Not Found: no asset abc\u202Eexe.txt; try \u2067tarn assets list\u2069",
+                             404, false, {"abc\u202Dexe.txt", "logo\u2068.png"}};
+  EXPECT_EQ(render_failure(failure, Style(false)),
+            "Error: Tarn API 404 Not Found: no asset abc exe.txt.\n"
+            "Did you mean one of these?\n"
+            "  abc exe.txt\n"
+            "  logo .png\n"
+            "Next: Try  tarn assets list .\n");
+  EXPECT_EQ(did_you_mean({"abc\u202Aexe.txt"}), "Did you mean `abc exe.txt`?\n");
+}
+
 TEST(FailureView, DidYouMeanAfterTheEnvelope) {
   EXPECT_EQ(did_you_mean({}), "");
   EXPECT_EQ(did_you_mean({"--days"}), "Did you mean `--days`?\n");

@@ -49,6 +49,51 @@ TEST(TextWidth, TextFromTheServiceCannotSteerTheTerminal) {
   EXPECT_EQ(printable_line("Æro Drift 🇺🇸"), "Æro Drift 🇺🇸");
 }
 
+// Each direction override and isolate: on a terminal "abc" RLO "exe.txt"
+// reads "abctxt.exe".
+TEST(TextWidth, DirectionControlsBecomeBlanksThatTakeAColumn) {
+  struct Case {
+    const char* name;
+    const char* control;
+  };
+  const Case cases[] = {
+      {"LRE", "\u202A"}, {"RLE", "\u202B"}, {"PDF", "\u202C"}, {"LRO", "\u202D"}, {"RLO", "\u202E"},
+      {"LRI", "\u2066"}, {"RLI", "\u2067"}, {"FSI", "\u2068"}, {"PDI", "\u2069"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sent = std::string("abc") + c.control + "exe.txt";
+    const std::string shown = printable_line(sent);
+    EXPECT_EQ(shown, "abc exe.txt");
+    EXPECT_EQ(printable_line(std::string(c.control) + c.control), "  ");
+    // Measured before or after, the text takes the columns it is shown in,
+    // so padding and cutting keep the table's columns in line.
+    EXPECT_EQ(text_width(sent), 11u);
+    EXPECT_EQ(text_width(shown), 11u);
+    EXPECT_EQ(pad_text(shown, 13), "abc exe.txt  ");
+    EXPECT_EQ(fit_text(shown, 6), "abc e…");
+    EXPECT_EQ(printable_line(std::string("שלום") + c.control + "abc"), "שלום abc");
+  }
+}
+
+TEST(TextWidth, RightToLeftTextIsKeptAsItCame) {
+  struct Case {
+    const char* text;
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {"שלום", 4},
+      {"مرحبا", 5},
+      {"مَرْحَبًا", 5},            // vowel marks take no column
+      {"Drift שלום 2", 12},
+      {"a\u200Fb\u200E", 2},   // marks (RLM, LRM) turn no run of letters around: kept
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(printable_line(c.text), c.text);
+    EXPECT_EQ(text_width(c.text), c.columns) << c.text;
+  }
+}
+
 TEST(NumberText, GroupsThousandsAndKeepsFewDecimals) {
   struct Case {
     double value;

@@ -15,11 +15,12 @@ struct Range {
   char32_t last;
 };
 
-// Characters that take no column of their own.
+// Characters that take no column of their own. The direction controls are
+// not among them: the view shows each as a blank.
 constexpr Range kZeroWidth[] = {
     {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
-    {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+    {0x200B, 0x200F}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+    {0xFEFF, 0xFEFF}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
 };
 
 // Characters drawn two columns wide: East Asian wide and full-width forms and
@@ -38,6 +39,13 @@ constexpr Range kWide[] = {
     {0x1F191, 0x1F19A}, {0x1F200, 0x1F251}, {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F7E0, 0x1F7EB},
     {0x1F90C, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
+
+// The direction overrides and isolates (LRE, RLE, PDF, LRO, RLO; LRI, RLI,
+// FSI, PDI): they reorder what follows them on the line, so that a name sent
+// as "abc" RLO "exe.txt" would read "abctxt.exe".
+bool is_direction_control(char32_t rune) {
+  return (rune >= 0x202A && rune <= 0x202E) || (rune >= 0x2066 && rune <= 0x2069);
+}
 
 bool in(const Range* begin, const Range* end, char32_t rune) {
   for (const Range* r = begin; r != end; ++r) {
@@ -94,17 +102,26 @@ std::size_t text_width(std::string_view text) {
 std::string printable_line(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      out += ' ';
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      out += ' ';
-      ++i;
-    } else {
-      out += static_cast<char>(c);
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 0x80) {
+      out += c < 0x20 || c == 0x7f ? ' ' : text[0];
+      text.remove_prefix(1);
+      continue;
     }
+    char32_t rune = 0;
+    const std::size_t length = utf8::decode(text, rune);
+    if (length == 0) {  // not UTF-8: passed on as it came
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    if (rune <= 0x9f || is_direction_control(rune)) {
+      out += ' ';
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
   }
   return out;
 }

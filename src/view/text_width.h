@@ -12,12 +12,15 @@ namespace tarn::view {
 int rune_width(char32_t rune);
 
 // The columns `text` (UTF-8) takes; the view's colour sequences take none,
-// other control characters one.
+// other control characters (direction controls among them) one, as the
+// blank printable_line makes of them.
 std::size_t text_width(std::string_view text);
 
 // `text` safe to put on a terminal on one line: control characters (C0,
-// DEL and C1, line breaks and escapes among them) become blanks, so that
-// text from the service can never move the cursor or change colours.
+// DEL and C1, line breaks and escapes among them) and the direction
+// overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become blanks,
+// so that text from the service can never move the cursor, change colours or
+// show its characters in another order than they are sent.
 std::string printable_line(std::string_view text);
 
 // `text` in at most `width` columns: unchanged when it fits, else cut at a

@@ -241,3 +241,53 @@ test('a failed call is shown as its message, not as an empty chart', async () =>
     await page.close();
   }
 });
+
+// The service's words are put into the page as text: a direction override
+// or isolate in them ("abc" RLO "exe.txt" would read "abctxt.exe") is shown
+// as U+FFFD, in the title, the subtitle, the axis, the legend, each mark's
+// tip and a failure's message.
+test('direction controls in the service\'s words are shown, not obeyed', async () => {
+  const CONTROLS = ['\u202A', '\u202B', '\u202C', '\u202D', '\u202E', '\u2066', '\u2067', '\u2068', '\u2069'];
+  const obeyed = /[\u202A-\u202E\u2066-\u2069]/;
+  const labels = CONTROLS.map((c, i) => `abc${c}exe${i}.txt`);
+  const shownLabels = labels.map((l) => l.replace(obeyed, '\uFFFD'));
+  const args = { id: 'asset_sizes', project: 'my-game' };
+  const drawn = {
+    isError: false,
+    content: [{ type: 'text', text: 'asset sizes' }],
+    structuredContent: {
+      chart: { title: 'Sizes \u202Eevil' },
+      project: 'my\u2067game',
+      range: { from: '2026-03-01', to: '2026-03-07\u2069', granularity: 'day' },
+      model: { type: 'bar', indexAxis: 'y', labels, datasets: [{ label: 'Bytes\u202D', data: labels.map((_, i) => i + 1) }] },
+    },
+  };
+  const { page, view, errors } = await show(args, drawn);
+  try {
+    assert.deepEqual(errors, []);
+    assert.equal(await view.locator('#title').textContent(), 'Sizes \uFFFDevil');
+    assert.equal(await view.locator('#subtitle').textContent(), 'my\uFFFDgame · 2026-03-01 to 2026-03-07\uFFFD · day');
+    assert.equal(await view.locator('#legend').textContent(), 'Bytes\uFFFD');
+    const axis = await view.locator('svg text').allTextContents();
+    for (const label of shownLabels) assert.ok(axis.includes(label), `${label} in ${axis}`);
+    const marks = view.locator('svg .pt');
+    const tips = shownLabels.map((l, i) => `${l} · Bytes\uFFFD: ${i + 1}`);
+    assert.deepEqual(await marks.evaluateAll((nodes) => nodes.map((n) => n.dataset.tip)), tips);
+    assert.deepEqual(await marks.evaluateAll((nodes) => nodes.map((n) => n.querySelector('title').textContent)), tips);
+    await marks.last().hover();
+    assert.equal(await view.locator('#tip').textContent(), tips.at(-1));
+    assert.doesNotMatch(await view.locator('main').textContent(), obeyed);
+  } finally {
+    await page.close();
+  }
+
+  const failed = { isError: true, content: [{ type: 'text', text: 'failed' }],
+    structuredContent: { message: 'no chart named abc\u202Eexe.txt' } };
+  const second = await show(args, failed);
+  try {
+    assert.equal(await second.view.locator('#status').textContent(),
+      'The chart could not be computed: no chart named abc\uFFFDexe.txt');
+  } finally {
+    await second.page.close();
+  }
+});

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "charts/raster/raster_libraries.h"
 #include "commands/charts/charts.h"
 #include "json/parse.h"
 #include "terminal/graphics_support.h"
@@ -12,6 +13,7 @@
 #include "terminal/multiplexer.h"
 #include "terminal/terminal.h"
 #include "util/strings.h"
+#include "view/text_width.h"
 
 namespace tarn::commands {
 
@@ -24,6 +26,7 @@ using terminal::Graphics;
 constexpr std::chrono::milliseconds kAnswerLimit{400};
 
 Result<terminal::Pixels> decode_png(std::string_view bytes) {
+  if (Error missing = charts::require_libpng()) return missing;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
@@ -56,29 +59,28 @@ terminal::BlockColours block_colours(const Environment& env) {
                                                    : terminal::BlockColours::Palette256;
 }
 
-// "Wishlist development · my-game · 2026-12-11 to 2026-12-17".
-std::string caption(std::string_view document) {
+}  // namespace
+
+std::string chart_caption(std::string_view document) {
   auto parsed = json::parse(document);
   if (!parsed || !parsed->is_object()) return {};
   std::vector<std::string> parts;
   if (const json::Value* chart = parsed->find("chart"); chart != nullptr && chart->is_object()) {
     const json::Value* title = chart->find("title");
-    if (title != nullptr && title->is_string()) parts.emplace_back(title->as_string());
+    if (title != nullptr && title->is_string()) parts.push_back(view::printable_line(title->as_string()));
   }
   if (const json::Value* project = parsed->find("project"); project != nullptr && project->is_string()) {
-    parts.emplace_back(project->as_string());
+    parts.push_back(view::printable_line(project->as_string()));
   }
   if (const json::Value* range = parsed->find("range"); range != nullptr && range->is_object()) {
     const json::Value* from = range->find("from");
     const json::Value* to = range->find("to");
     if (from != nullptr && to != nullptr && from->is_string() && to->is_string()) {
-      parts.push_back(std::string(from->as_string()) + " to " + std::string(to->as_string()));
+      parts.push_back(view::printable_line(from->as_string()) + " to " + view::printable_line(to->as_string()));
     }
   }
   return join(parts, " · ");
 }
-
-}  // namespace
 
 Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   if (words.empty() || words[0].starts_with("-")) {
@@ -126,7 +128,7 @@ Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<st
       drawn = terminal::block_image(terminal::resize(*pixels, fit.columns, fit.rows * 2), block_colours(app.env));
       break;
   }
-  const std::string title = caption(rendered->document);
+  const std::string title = chart_caption(rendered->document);
   if (!title.empty()) {
     if (auto e = app.out.write(title + "\n")) return e;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/app.h"
@@ -18,5 +19,10 @@ namespace tarn::commands {
 // blocks) chooses the drawing instead of the terminal's answer, and draws
 // off a terminal too (at COLUMNS × LINES cells, else 80 × 24).
 Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+// The line over the drawing, from a chart document: "Wishlist development ·
+// my-game · 2026-12-11 to 2026-12-17". The service's words in it are made
+// safe for the terminal as the human view makes them.
+std::string chart_caption(std::string_view document);
 
 }  // namespace tarn::commands

@@ -8,6 +8,7 @@
 #include "charts/raster/test_png_decoder.h"
 #include "commands/charts/chart_document.h"
 #include "commands/charts/chart_options.h"
+#include "commands/charts/charts_show.h"
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
@@ -428,6 +429,25 @@ TEST(ChartsOutput, OutputFileIsNewAndHoldsTheBytesOnly) {
   std::stringstream after;
   after << again.rdbuf();
   EXPECT_EQ(after.str(), content.str());
+}
+
+// The caption is written to the terminal over the drawing: the service's
+// words in it can neither steer the terminal nor turn the line around.
+TEST(ChartsShow, TheCaptionShowsTheServicesWordsAsPlainText) {
+  struct Case {
+    const char* document;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {R"({"chart":{"title":"Wishlist development"},"project":"my-game","range":{"from":"2026-12-11","to":"2026-12-17"}})",
+       "Wishlist development · my-game · 2026-12-11 to 2026-12-17"},
+      {R"({"chart":{"title":"Visits\u001b[2J"},"project":"my\ngame"})", "Visits [2J · my game"},
+      {R"({"chart":{"title":"abc\u202Eexe.txt"},"project":"\u2067my-game\u2069","range":{"from":"a\u202Ab","to":"c\u2068d"}})",
+       "abc exe.txt ·  my-game  · a b to c d"},
+      {R"({"chart":{"title":"שלום"}})", "שלום"},
+      {R"([1])", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chart_caption(c.document), c.caption) << c.document;
 }
 
 TEST(ChartsFailures, ScriptAndDrawingErrorsAreReturned) {
