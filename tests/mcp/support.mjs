@@ -1,8 +1,9 @@
 // Shared set-up of the tarn mcp end-to-end tests: a tarn-mock on a free
-// loopback port, a private configuration directory per server, and a raw
-// line-oriented JSON-RPC client for the revisions the SDK does not speak.
+// loopback port, a private configuration directory per server, a raw
+// line-oriented JSON-RPC client for the revisions the SDK does not speak,
+// and a server on HTTP with a look at its memory.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -67,7 +68,8 @@ export class RawServer {
     this.exited = new Promise((resolve) => this.child.once('exit', (code) => resolve(code)));
     createInterface({ input: this.child.stdout }).on('line', (line) => {
       const message = JSON.parse(line);  // anything but protocol on stdout fails here
-      if (message.id !== undefined && message.id !== null && this.pending.has(message.id)) {
+      // A message with a method is the server's own request, whatever its id.
+      if (message.method === undefined && message.id !== undefined && message.id !== null && this.pending.has(message.id)) {
         this.pending.get(message.id)(message);
         this.pending.delete(message.id);
       } else {
@@ -90,6 +92,41 @@ export class RawServer {
   async close() {
     this.child.stdin.end();
     return this.exited;
+  }
+}
+
+// A `tarn mcp --http` of its own in `env`; resolves once it has printed
+// where it listens and the secret it wants.
+export async function startHttpServer(env, args = []) {
+  const child = spawn(TARN, ['mcp', '--http', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  const line = await new Promise((resolve, reject) => {
+    child.stderr.on('data', (d) => {
+      stderr += d;
+      if (stderr.includes('\n')) resolve(stderr.split('\n')[0]);
+    });
+    exited.then((code) => reject(new Error(`tarn mcp --http exited with ${code}: ${stderr}`)));
+  });
+  const found = line.match(/^tarn mcp: serving (http:\/\/127\.0\.0\.1:(\d+)\/mcp); send "Authorization: Bearer ([0-9a-f]{64})"/);
+  if (!found) {
+    child.kill('SIGKILL');
+    throw new Error(`tarn mcp --http announced: ${line}`);
+  }
+  return {
+    child, pid: child.pid, url: found[1], port: Number(found[2]), secret: found[3], exited,
+    stderr: () => stderr,
+    stop() { child.kill('SIGINT'); return exited; },
+    kill() { if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL'); },
+  };
+}
+
+// Resident memory of a running process in KiB, from /proc (null once it has gone).
+export function residentKiB(pid) {
+  try {
+    return Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  } catch {
+    return null;
   }
 }
 
