@@ -9,6 +9,7 @@
 #include "catalog/refine.h"
 #include "catalog/rules.h"
 #include "catalog/shape.h"
+#include "util/try.h"
 
 namespace tarn::catalog {
 namespace {
@@ -58,9 +59,7 @@ void refine_all(std::vector<Draft>& drafts) {
 }  // namespace
 
 Result<std::vector<Operation>> build(std::string_view document) {
-  Result<RouteTable> parsed = parse_routes(document);
-  if (!parsed) return parsed.error();
-  const RouteTable& table = *parsed;
+  TRY_ASSIGN(const RouteTable table, parse_routes(document));
 
   std::vector<Draft> drafts;
   drafts.reserve(table.size() * 2);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "json/parse.h"
+#include "util/try.h"
 
 namespace tarn::catalog {
 namespace {
@@ -72,9 +73,8 @@ Result<RouteTable> parse_routes(std::string_view document) {
   if (!parsed->is_object()) return Error::plain("route catalog: the document must be an object");
   RouteTable table;
   for (json::Member& member : parsed->as_object()) {
-    Result<Shape> shape = read_shape(member.key(), member.value);
-    if (!shape) return shape.error();
-    table.emplace(std::string(member.key()), std::move(*shape));
+    TRY_ASSIGN(Shape shape, read_shape(member.key(), member.value));
+    table.emplace(std::string(member.key()), std::move(shape));
   }
   return table;
 }

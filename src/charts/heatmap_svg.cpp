@@ -8,6 +8,7 @@
 #include "charts/fallback_families.h"
 #include "charts/model_fields.h"
 #include "charts/svg_text.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 
@@ -24,13 +25,12 @@ struct Cell {
 };
 
 Error DecodeCell(const json::Value& value, const std::string& path, Cell& out) {
-  auto object = ReadObject(&value, path);
-  if (!object) return object.error();
-  if (*object == nullptr) return {};
-  const json::Object& o = **object;
-  if (Error err = ReadInteger(o.find("weekday"), path + ".weekday", out.weekday)) return err;
-  if (Error err = ReadInteger(o.find("hour"), path + ".hour", out.hour)) return err;
-  if (Error err = ReadNumber(o.find("intensity"), path + ".intensity", out.intensity)) return err;
+  TRY_ASSIGN(const json::Object* object, ReadObject(&value, path));
+  if (object == nullptr) return {};
+  const json::Object& o = *object;
+  TRY(ReadInteger(o.find("weekday"), path + ".weekday", out.weekday));
+  TRY(ReadInteger(o.find("hour"), path + ".hour", out.hour));
+  TRY(ReadNumber(o.find("intensity"), path + ".intensity", out.intensity));
   return ReadText(o.find("hint"), path + ".hint", out.hint);
 }
 
@@ -50,16 +50,14 @@ std::string HeatmapColour(double intensity) {
 Result<std::string> RenderHeatmapSVG(std::string_view title, const json::Value& model) {
   std::string timezone;
   std::vector<Cell> cells;
-  auto object = ReadObject(&model, "model");
-  if (!object) return object.error();
-  if (*object != nullptr) {
-    if (Error err = ReadText((*object)->find("timezone"), "timezone", timezone)) return err;
-    auto list = ReadList((*object)->find("cells"), "cells");
-    if (!list) return list.error();
-    if (*list != nullptr) {
-      cells.resize((*list)->size());
+  TRY_ASSIGN(const json::Object* object, ReadObject(&model, "model"));
+  if (object != nullptr) {
+    TRY(ReadText(object->find("timezone"), "timezone", timezone));
+    TRY_ASSIGN(const json::Array* list, ReadList(object->find("cells"), "cells"));
+    if (list != nullptr) {
+      cells.resize(list->size());
       for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (Error err = DecodeCell((**list)[i], ElementPath("cells", i), cells[i])) return err;
+        TRY(DecodeCell((*list)[i], ElementPath("cells", i), cells[i]));
       }
     }
   }

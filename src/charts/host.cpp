@@ -4,6 +4,7 @@
 
 #include "json/encode.h"
 #include "json/parse.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -71,9 +72,7 @@ Result<Definition> decode_definition(const json::Value& value, size_t index) {
       {"defaultType", &d.default_type},
   };
   for (auto& [key, field] : texts) {
-    auto text = text_field(object, key, index);
-    if (!text) return text.error();
-    *field = std::move(*text);
+    TRY_ASSIGN(*field, text_field(object, key, index));
   }
   std::pair<std::string_view, std::vector<std::string>*> lists[] = {
       {"requiredParameters", &d.required_parameters},
@@ -81,9 +80,7 @@ Result<Definition> decode_definition(const json::Value& value, size_t index) {
       {"supportedTypes", &d.supported_types},
   };
   for (auto& [key, field] : lists) {
-    auto list = text_list(object, key, index);
-    if (!list) return list.error();
-    *field = std::move(*list);
+    TRY_ASSIGN(*field, text_list(object, key, index));
   }
   if (const json::Value* settings = object.find("settings"); settings != nullptr && !settings->is_null()) {
     bool ok = settings->is_array();
@@ -147,19 +144,16 @@ Result<std::vector<Definition>> decode_definitions(std::string_view json_text) {
   if (parsed->is_null()) return definitions;
   if (!parsed->is_array()) return decode_error("not a list");
   for (const auto& item : parsed->as_array()) {
-    auto definition = decode_definition(item, definitions.size());
-    if (!definition) return definition.error();
-    definitions.push_back(std::move(*definition));
+    TRY_ASSIGN(Definition definition, decode_definition(item, definitions.size()));
+    definitions.push_back(std::move(definition));
   }
   return definitions;
 }
 
 Result<std::vector<Definition>> Definitions(const Engine& engine, const ContextPtr& ctx) {
-  auto text = engine.evaluate(ctx, encode_options({}), {}, kDefinitionsExpression);
-  if (!text) return text.error();
-  auto definitions = decode_definitions(*text);
-  if (!definitions) return definitions.error();
-  for (auto& d : *definitions) {
+  TRY_ASSIGN(auto text, engine.evaluate(ctx, encode_options({}), {}, kDefinitionsExpression));
+  TRY_ASSIGN(auto definitions, decode_definitions(text));
+  for (auto& d : definitions) {
     if (d.supported_types.empty()) d.supported_types = {"bar", "line"};
     // The geography charts can always be drawn on the world map.
     if (d.id == "sales_geography" || d.id == "reddit_ads_geography") d.supported_types = {"bar", "map"};
@@ -181,12 +175,11 @@ Result<std::string> Build(const Engine& engine, const ContextPtr& ctx, std::stri
 }
 
 Result<json::Array> FilterEvents(std::string_view answer, std::string_view from, std::string_view to) {
-  auto parsed = json::parse(answer);
-  if (!parsed) return parsed.error();
+  TRY_ASSIGN(const json::Value parsed, json::parse(answer));
   json::Array kept;
-  if (parsed->is_null()) return kept;
-  if (!parsed->is_object()) return Error::plain("timeline events: the answer is not an object");
-  const json::Value* events = parsed->find("events");
+  if (parsed.is_null()) return kept;
+  if (!parsed.is_object()) return Error::plain("timeline events: the answer is not an object");
+  const json::Value* events = parsed.find("events");
   if (events == nullptr || events->is_null()) return kept;
   if (!events->is_array()) return Error::plain("timeline events: events is not a list");
   for (const auto& event : events->as_array()) {

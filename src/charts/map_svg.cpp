@@ -10,6 +10,7 @@
 #include "charts/svg_text.h"
 #include "charts/world_map.h"
 #include "util/text_case.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 
@@ -40,46 +41,40 @@ class Reports {
 
 Result<Reports> DecodeReports(std::string_view chart_id, const json::Value& payload) {
   Reports reports;
-  auto root = ReadObject(&payload, "payload");
-  if (!root) return root.error();
-  if (*root == nullptr) return reports;
-  const json::Object& o = **root;
+  TRY_ASSIGN(const json::Object* root, ReadObject(&payload, "payload"));
+  if (root == nullptr) return reports;
+  const json::Object& o = *root;
   const bool by_net = chart_id == "sales_geography";
-  auto countries = ReadList(o.find("countries"), "countries");
-  if (!countries) return countries.error();
+  TRY_ASSIGN(const json::Array* countries, ReadList(o.find("countries"), "countries"));
   std::vector<std::pair<std::string, std::optional<double>>> country_values;
-  if (*countries != nullptr) {
-    for (std::size_t i = 0; i < (*countries)->size(); ++i) {
+  if (countries != nullptr) {
+    for (std::size_t i = 0; i < countries->size(); ++i) {
       std::string path = ElementPath("countries", i);
-      auto entry = ReadObject(&(**countries)[i], path);
-      if (!entry) return entry.error();
+      TRY_ASSIGN(const json::Object* entry, ReadObject(&(*countries)[i], path));
       std::string code;
       std::optional<double> adds;
       std::optional<double> net;
-      if (*entry != nullptr) {
-        if (Error err = ReadText((*entry)->find("country_code"), path + ".country_code", code)) return err;
-        if (Error err = ReadNumber((*entry)->find("adds"), path + ".adds", adds)) return err;
-        if (Error err = ReadNumber((*entry)->find("net"), path + ".net", net)) return err;
+      if (entry != nullptr) {
+        TRY(ReadText(entry->find("country_code"), path + ".country_code", code));
+        TRY(ReadNumber(entry->find("adds"), path + ".adds", adds));
+        TRY(ReadNumber(entry->find("net"), path + ".net", net));
       }
       country_values.emplace_back(text::to_upper(code), by_net ? net : adds);
     }
   }
   std::vector<std::pair<std::string, std::optional<double>>> row_values;
-  auto rows = ReadObject(o.find("rows"), "rows");
-  if (!rows) return rows.error();
-  if (*rows != nullptr) {
-    auto list = ReadList((*rows)->find("country"), "rows.country");
-    if (!list) return list.error();
-    if (*list != nullptr) {
-      for (std::size_t i = 0; i < (*list)->size(); ++i) {
+  TRY_ASSIGN(const json::Object* rows, ReadObject(o.find("rows"), "rows"));
+  if (rows != nullptr) {
+    TRY_ASSIGN(const json::Array* list, ReadList(rows->find("country"), "rows.country"));
+    if (list != nullptr) {
+      for (std::size_t i = 0; i < list->size(); ++i) {
         std::string path = ElementPath("rows.country", i);
-        auto entry = ReadObject(&(**list)[i], path);
-        if (!entry) return entry.error();
+        TRY_ASSIGN(const json::Object* entry, ReadObject(&(*list)[i], path));
         std::string key;
         std::optional<double> spent;
-        if (*entry != nullptr) {
-          if (Error err = ReadText((*entry)->find("breakdown_value"), path + ".breakdown_value", key)) return err;
-          if (Error err = ReadNumber((*entry)->find("amount_spent"), path + ".amount_spent", spent)) return err;
+        if (entry != nullptr) {
+          TRY(ReadText(entry->find("breakdown_value"), path + ".breakdown_value", key));
+          TRY(ReadNumber(entry->find("amount_spent"), path + ".amount_spent", spent));
         }
         row_values.emplace_back(text::to_upper(key), spent);
       }
@@ -107,18 +102,16 @@ std::string MapColour(double value, double max_positive, double max_negative) {
 }
 
 Result<std::string> RenderMapSVG(std::string_view title, std::string_view chart_id, const json::Value& payload) {
-  auto reports = DecodeReports(chart_id, payload);
-  if (!reports) return reports.error();
-  auto world = LoadWorldMap();
-  if (!world) return world.error();
+  TRY_ASSIGN(const Reports reports, DecodeReports(chart_id, payload));
+  TRY_ASSIGN(const WorldMap world, LoadWorldMap());
 
   // When several keys normalise to one name, the key reported last wins.
   std::map<std::string, std::optional<double>> by_name;
   double max_positive = 0;
   double max_negative = 0;
-  for (const std::string& key : reports->Keys()) {
-    const std::optional<double>& value = *reports->Find(key);
-    by_name[world->names.Normalise(key)] = value;
+  for (const std::string& key : reports.Keys()) {
+    const std::optional<double>& value = *reports.Find(key);
+    by_name[world.names.Normalise(key)] = value;
     if (!value) continue;
     if (*value > max_positive) max_positive = *value;
     if (*value < 0 && -*value > max_negative) max_negative = -*value;
@@ -129,13 +122,13 @@ Result<std::string> RenderMapSVG(std::string_view title, std::string_view chart_
   out += "<text x=\"30\" y=\"38\" font-size=\"22\">";
   AppendEscaped(out, title);
   out += "</text>";
-  for (const MapCountry& country : world->countries) {
+  for (const MapCountry& country : world.countries) {
     // Territories without a code are matched by name only.
     std::optional<double> value;
-    const std::optional<double>* reported = country.code.empty() ? nullptr : reports->Find(country.code);
+    const std::optional<double>* reported = country.code.empty() ? nullptr : reports.Find(country.code);
     if (reported != nullptr) {
       value = *reported;
-    } else if (auto named = by_name.find(world->names.Normalise(country.name)); named != by_name.end()) {
+    } else if (auto named = by_name.find(world.names.Normalise(country.name)); named != by_name.end()) {
       value = named->second;
     }
     out += "<path d=\"";

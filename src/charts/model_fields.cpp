@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "json/encode.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 
@@ -49,7 +50,7 @@ Error ReadNumber(const json::Value* value, std::string_view path, std::optional<
 
 Error ReadNumber(const json::Value* value, std::string_view path, double& out) {
   std::optional<double> n;
-  if (Error err = ReadNumber(value, path, n)) return err;
+  TRY(ReadNumber(value, path, n));
   if (n) out = *n;
   return {};
 }

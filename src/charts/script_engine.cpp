@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "charts/engine/abi.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -138,9 +139,7 @@ Result<const Engine*> module_engine(const std::string& path) {
     if (state.engine->path() == path) return static_cast<const Engine*>(state.engine.get());
     return Error::plain("another chart engine is already loaded: " + state.engine->path());
   }
-  auto opened = open_module(path);
-  if (!opened) return opened.error();
-  state.engine = std::move(*opened);
+  TRY_ASSIGN(state.engine, open_module(path));
   return static_cast<const Engine*>(state.engine.get());
 }
 

@@ -10,6 +10,7 @@
 #include "charts/fallback_families.h"
 #include "charts/model_fields.h"
 #include "charts/svg_text.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 
@@ -43,71 +44,64 @@ struct Model {
 };
 
 Error DecodeDataset(const json::Value& value, const std::string& path, Dataset& out) {
-  auto object = ReadObject(&value, path);
-  if (!object) return object.error();
-  if (*object == nullptr) return {};
-  const json::Object& o = **object;
-  if (Error err = ReadText(o.find("label"), path + ".label", out.label)) return err;
-  auto data = ReadList(o.find("data"), path + ".data");
-  if (!data) return data.error();
-  if (*data != nullptr) {
-    for (std::size_t i = 0; i < (*data)->size(); ++i) {
+  TRY_ASSIGN(const json::Object* object, ReadObject(&value, path));
+  if (object == nullptr) return {};
+  const json::Object& o = *object;
+  TRY(ReadText(o.find("label"), path + ".label", out.label));
+  TRY_ASSIGN(const json::Array* data, ReadList(o.find("data"), path + ".data"));
+  if (data != nullptr) {
+    for (std::size_t i = 0; i < data->size(); ++i) {
       std::optional<double> v;
-      if (Error err = ReadNumber(&(**data)[i], ElementPath(path + ".data", i), v)) return err;
+      TRY(ReadNumber(&(*data)[i], ElementPath(path + ".data", i), v));
       out.data.push_back(v);
     }
   }
   if (const json::Value* colour = o.find("borderColor"); colour != nullptr && colour->is_string()) {
     out.colour = std::string(colour->as_string());
   }
-  if (Error err = ReadText(o.find("type"), path + ".type", out.type)) return err;
-  if (Error err = ReadText(o.find("yAxisID"), path + ".yAxisID", out.axis)) return err;
+  TRY(ReadText(o.find("type"), path + ".type", out.type));
+  TRY(ReadText(o.find("yAxisID"), path + ".yAxisID", out.axis));
   return ReadBool(o.find("tooltipOnly"), path + ".tooltipOnly", out.tooltip_only);
 }
 
 Error DecodeEvent(const json::Value& value, const std::string& path, Event& out) {
-  auto object = ReadObject(&value, path);
-  if (!object) return object.error();
-  if (*object == nullptr) return {};
-  const json::Object& o = **object;
-  if (Error err = ReadText(o.find("date"), path + ".date", out.date)) return err;
-  if (Error err = ReadText(o.find("startDate"), path + ".startDate", out.start)) return err;
-  if (Error err = ReadText(o.find("endDate"), path + ".endDate", out.end)) return err;
+  TRY_ASSIGN(const json::Object* object, ReadObject(&value, path));
+  if (object == nullptr) return {};
+  const json::Object& o = *object;
+  TRY(ReadText(o.find("date"), path + ".date", out.date));
+  TRY(ReadText(o.find("startDate"), path + ".startDate", out.start));
+  TRY(ReadText(o.find("endDate"), path + ".endDate", out.end));
   return ReadText(o.find("name"), path + ".name", out.name);
 }
 
 Result<Model> DecodeModel(const json::Value& value) {
   Model model;
-  auto object = ReadObject(&value, "model");
-  if (!object) return object.error();
-  if (*object == nullptr) return model;
-  const json::Object& o = **object;
-  if (Error err = ReadText(o.find("type"), "type", model.type)) return err;
-  auto labels = ReadList(o.find("labels"), "labels");
-  if (!labels) return labels.error();
-  if (*labels != nullptr) {
-    for (std::size_t i = 0; i < (*labels)->size(); ++i) {
+  TRY_ASSIGN(const json::Object* object, ReadObject(&value, "model"));
+  if (object == nullptr) return model;
+  const json::Object& o = *object;
+  TRY(ReadText(o.find("type"), "type", model.type));
+  TRY_ASSIGN(const json::Array* labels, ReadList(o.find("labels"), "labels"));
+  if (labels != nullptr) {
+    for (std::size_t i = 0; i < labels->size(); ++i) {
       std::string label;
-      if (Error err = ReadText(&(**labels)[i], ElementPath("labels", i), label)) return err;
+      TRY(ReadText(&(*labels)[i], ElementPath("labels", i), label));
       model.labels.push_back(std::move(label));
     }
   }
-  auto datasets = ReadList(o.find("datasets"), "datasets");
-  if (!datasets) return datasets.error();
-  if (*datasets != nullptr) {
-    model.datasets.resize((*datasets)->size());
-    for (std::size_t i = 0; i < (*datasets)->size(); ++i) {
-      if (Error err = DecodeDataset((**datasets)[i], ElementPath("datasets", i), model.datasets[i])) return err;
+  TRY_ASSIGN(const json::Array* datasets, ReadList(o.find("datasets"), "datasets"));
+  if (datasets != nullptr) {
+    model.datasets.resize(datasets->size());
+    for (std::size_t i = 0; i < datasets->size(); ++i) {
+      TRY(DecodeDataset((*datasets)[i], ElementPath("datasets", i), model.datasets[i]));
     }
   }
-  if (Error err = ReadBool(o.find("stacked"), "stacked", model.stacked)) return err;
-  if (Error err = ReadText(o.find("indexAxis"), "indexAxis", model.index_axis)) return err;
-  auto events = ReadList(o.find("events"), "events");
-  if (!events) return events.error();
-  if (*events != nullptr) {
-    model.events.resize((*events)->size());
-    for (std::size_t i = 0; i < (*events)->size(); ++i) {
-      if (Error err = DecodeEvent((**events)[i], ElementPath("events", i), model.events[i])) return err;
+  TRY(ReadBool(o.find("stacked"), "stacked", model.stacked));
+  TRY(ReadText(o.find("indexAxis"), "indexAxis", model.index_axis));
+  TRY_ASSIGN(const json::Array* events, ReadList(o.find("events"), "events"));
+  if (events != nullptr) {
+    model.events.resize(events->size());
+    for (std::size_t i = 0; i < events->size(); ++i) {
+      TRY(DecodeEvent((*events)[i], ElementPath("events", i), model.events[i]));
     }
   }
   return model;
@@ -152,9 +146,7 @@ void AppendPoint(std::string& out, const std::string& label, const Dataset& data
 }  // namespace
 
 Result<std::string> RenderSVG(std::string_view title, const json::Value& value) {
-  auto decoded = DecodeModel(value);
-  if (!decoded) return decoded.error();
-  const Model& model = *decoded;
+  TRY_ASSIGN(const Model model, DecodeModel(value));
   if (model.labels.size() > kMaxSvgLabels) {
     return Error::plain("too many chart points for SVG; use week/month granularity");
   }

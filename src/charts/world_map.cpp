@@ -5,6 +5,7 @@
 #include "json/parse.h"
 #include "util/strings.h"
 #include "util/text_case.h"
+#include "util/try.h"
 #include "util/utf8.h"
 
 namespace tarn::charts {
@@ -45,38 +46,33 @@ std::string CountryNames::Normalise(std::string_view key) const {
 }
 
 Result<WorldMap> DecodeWorldMap(std::string_view document) {
-  auto parsed = json::parse(document);
-  if (!parsed) return parsed.error();
-  auto root = ReadObject(&*parsed, "world map");
-  if (!root) return root.error();
+  TRY_ASSIGN(const json::Value parsed, json::parse(document));
+  TRY_ASSIGN(const json::Object* root, ReadObject(&parsed, "world map"));
   WorldMap map;
-  if (*root == nullptr) return map;
-  const json::Object& o = **root;
-  if (Error err = ReadText(o.find("projection"), "projection", map.projection)) return err;
-  auto aliases = ReadObject(o.find("aliases"), "aliases");
-  if (!aliases) return aliases.error();
+  if (root == nullptr) return map;
+  const json::Object& o = *root;
+  TRY(ReadText(o.find("projection"), "projection", map.projection));
+  TRY_ASSIGN(const json::Object* aliases, ReadObject(o.find("aliases"), "aliases"));
   std::map<std::string, std::string> alias_table;
-  if (*aliases != nullptr) {
-    for (const json::Member& member : **aliases) {
+  if (aliases != nullptr) {
+    for (const json::Member& member : *aliases) {
       std::string target;
-      if (Error err = ReadText(&member.value, "aliases." + std::string(member.key()), target)) return err;
+      TRY(ReadText(&member.value, "aliases." + std::string(member.key()), target));
       alias_table[std::string(member.key())] = target;
     }
   }
   map.names = CountryNames(alias_table);
-  auto countries = ReadList(o.find("countries"), "countries");
-  if (!countries) return countries.error();
-  if (*countries != nullptr) {
-    map.countries.resize((*countries)->size());
+  TRY_ASSIGN(const json::Array* countries, ReadList(o.find("countries"), "countries"));
+  if (countries != nullptr) {
+    map.countries.resize(countries->size());
     for (std::size_t i = 0; i < map.countries.size(); ++i) {
       std::string path = ElementPath("countries", i);
-      auto country = ReadObject(&(**countries)[i], path);
-      if (!country) return country.error();
-      if (*country == nullptr) continue;
+      TRY_ASSIGN(const json::Object* country, ReadObject(&(*countries)[i], path));
+      if (country == nullptr) continue;
       MapCountry& c = map.countries[i];
-      if (Error err = ReadText((*country)->find("code"), path + ".code", c.code)) return err;
-      if (Error err = ReadText((*country)->find("name"), path + ".name", c.name)) return err;
-      if (Error err = ReadText((*country)->find("path"), path + ".path", c.path)) return err;
+      TRY(ReadText(country->find("code"), path + ".code", c.code));
+      TRY(ReadText(country->find("name"), path + ".name", c.name));
+      TRY(ReadText(country->find("path"), path + ".path", c.path));
     }
   }
   return map;

@@ -2,6 +2,7 @@
 
 #include "util/files.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::config {
 
@@ -20,9 +21,8 @@ Result<std::string> config_directory(const Environment& env) {
 }
 
 Result<std::string> config_path(const Environment& env) {
-  auto dir = config_directory(env);
-  if (!dir) return dir.error();
-  return join_path(*dir, "config.json");
+  TRY_ASSIGN(auto dir, config_directory(env));
+  return join_path(dir, "config.json");
 }
 
 }  // namespace tarn::config

@@ -20,6 +20,7 @@
 #include "json/syntax.h"
 #include "json/text_scan.h"
 #include "util/files.h"
+#include "util/try.h"
 #include "util/utf8.h"
 
 namespace tarn::json {
@@ -294,9 +295,8 @@ Result<Value> parse_file(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
     ::close(fd);
-    auto text = read_file(path);
-    if (!text) return text.error();
-    return parse(*text);
+    TRY_ASSIGN(auto text, read_file(path));
+    return parse(text);
   }
   auto size = static_cast<std::size_t>(st.st_size);
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -318,9 +318,8 @@ Result<Value> parse_file(const std::string& path) {
   if (!result) {
     // The explanation reads the whole text again.
     ::munmap(map, size);
-    auto text = read_file(path);
-    if (!text) return text.error();
-    return parse(*text);
+    TRY_ASSIGN(auto text, read_file(path));
+    return parse(text);
   }
   ::munmap(map, size);
   return result;

@@ -14,6 +14,7 @@
 #include "util/files.h"
 #include "util/quote.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::runner {
 
@@ -82,17 +83,16 @@ Error apply_input_file(const std::string& source, const InputReader& read_stdin,
   // One byte past the limit tells a text that fits from one that was cut.
   // Files have the same limit as standard input: a path may as well name
   // /dev/stdin, a pipe or an endless device.
-  Result<std::string> text =
-      source == "-" ? read_stdin(kInputLimit + 1) : read_file_up_to(source, kInputLimit + 1);
-  if (!text) return text.error();
-  if (text->size() > kInputLimit) {
+  TRY_ASSIGN(const std::string text,
+             source == "-" ? read_stdin(kInputLimit + 1) : read_file_up_to(source, kInputLimit + 1));
+  if (text.size() > kInputLimit) {
     if (source == "-") {
       return Error::plain("--input - is larger than the 16 MiB (16777216 bytes) that standard input may hold");
     }
     return Error::plain("--input " + source +
                         " is larger than the 16 MiB (16777216 bytes) that an input file may hold");
   }
-  auto decoded = json::parse(*text);
+  auto decoded = json::parse(text);
   if (!decoded || !decoded->is_object()) return Error::plain("--input must contain a JSON object");
   for (json::Member& member : decoded->as_object()) body.set(member.key(), std::move(member.value));
   return {};
@@ -211,17 +211,17 @@ Result<Invocation> parse_invocation(const cli::App& app, const std::vector<std::
   const OperationNames names(operation);
 
   std::vector<Pair> pairs;
-  if (auto e = collect_pairs(words, inv, pairs)) return e;
+  TRY(collect_pairs(words, inv, pairs));
 
   // Input files first, so that every option overrides every file.
   for (const Pair& pair : pairs) {
     if (pair.first != "input") continue;
-    if (auto e = apply_input_file(pair.second, read_stdin, inv.body)) return e;
+    TRY(apply_input_file(pair.second, read_stdin, inv.body));
   }
 
   std::string project;
   for (const Pair& pair : pairs) {
-    if (auto e = apply_option(operation, names, pair, inv, project)) return e;
+    TRY(apply_option(operation, names, pair, inv, project));
   }
   return complete_invocation(app, operation, std::move(inv), project);
 }
@@ -229,9 +229,7 @@ Result<Invocation> parse_invocation(const cli::App& app, const std::vector<std::
 Result<Invocation> complete_invocation(const cli::App& app, const catalog::Operation& operation, Invocation inv,
                                        std::string project) {
   if (operation.project) {
-    auto resolved = commands::resolve_project(app, project);
-    if (!resolved) return resolved.error();
-    project = *resolved;
+    TRY_ASSIGN(project, commands::resolve_project(app, project));
     inv.query["product"] = {project};
   } else if (!project.empty()) {
     inv.query["product"] = {project};
@@ -243,7 +241,7 @@ Result<Invocation> complete_invocation(const cli::App& app, const catalog::Opera
     if (!project.empty() && takes_product && !inv.body.contains("product")) {
       inv.body.set("product", project);
     }
-    if (auto e = validate_input(json::Value(inv.body), operation.input, "")) return e;
+    TRY(validate_input(json::Value(inv.body), operation.input, ""));
   }
 
   if (inv.format != "json" && inv.format != "csv" && inv.format != "ndjson") {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/command_error.h"
+#include "util/try.h"
 
 namespace tarn::runner {
 
@@ -45,7 +46,7 @@ Error check_type(const json::Value& value, const json::Object& schema, std::stri
       const json::Array& elements = value.as_array();
       for (std::size_t i = 0; i < elements.size(); ++i) {
         std::string element_path = std::string(path) + "[" + std::to_string(i) + "]";
-        if (auto e = validate_input(elements[i], items->as_object(), element_path)) return e;
+        TRY(validate_input(elements[i], items->as_object(), element_path));
       }
     }
   } else if (t == "object") {
@@ -65,7 +66,7 @@ Error check_type(const json::Value& value, const json::Object& schema, std::stri
       const json::Value* property = properties != nullptr ? properties->find(member.key()) : nullptr;
       if (property != nullptr && property->is_object()) {
         // Nested fields are named by their own key alone.
-        if (auto e = validate_input(member.value, property->as_object(), member.key())) return e;
+        TRY(validate_input(member.value, property->as_object(), member.key()));
       } else if (closed) {
         return invalid("unknown input field " + std::string(member.key()));
       }
@@ -99,7 +100,7 @@ Error check_enum(const json::Value& value, const json::Object& schema, std::stri
 
 Error validate_input(const json::Value& value, const json::Object& schema, std::string_view path) {
   if (value.is_null()) return {};
-  if (auto e = check_type(value, schema, path)) return e;
+  TRY(check_type(value, schema, path));
   return check_enum(value, schema, path);
 }
 

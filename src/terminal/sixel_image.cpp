@@ -5,6 +5,7 @@
 #include "terminal/inline_image.h"
 #include "terminal/multiplexer.h"
 #include "terminal/sixel_library.h"
+#include "util/try.h"
 
 namespace tarn::terminal {
 
@@ -22,7 +23,7 @@ Error sixel_error(SIXELSTATUS status) {
 }  // namespace
 
 Result<std::string> sixel_image(const Pixels& image, bool tmux) {
-  if (Error missing = require_libsixel()) return missing;
+  TRY(require_libsixel());
   // The chart is opaque: its colour channels are all that is drawn.
   std::vector<unsigned char> rgb;
   rgb.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);

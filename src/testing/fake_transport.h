@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/transport.h"
+#include "util/try.h"
 
 namespace tarn::testing {
 
@@ -101,15 +102,14 @@ class FakeTransport final : public client::Transport {
       std::string body;
       char buffer[4096];
       while (true) {
-        auto n = request.body_source(buffer, sizeof buffer);
-        if (!n) return n.error();
-        if (*n == 0) break;
-        body.append(buffer, *n);
+        TRY_ASSIGN(auto n, request.body_source(buffer, sizeof buffer));
+        if (n == 0) break;
+        body.append(buffer, n);
       }
       requests_.back().body = body;
       requests_.back().body_source = nullptr;
     }
-    if (auto err = ctx->err()) return err;
+    TRY(ctx->err());
     // Stubs added with on() answer first, in order; offers only after them.
     auto it = std::find_if(stubs_.begin(), stubs_.end(), [&](const Stub& s) {
       return s.times >= 0 && s.method == request.method && s.url == request.url;

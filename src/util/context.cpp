@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "util/try.h"
+
 namespace tarn {
 
 ContextPtr Context::background() { return ContextPtr(new Context()); }
@@ -88,7 +90,7 @@ Error Context::sleep_for(Clock::duration d) const {
   // Short slices keep an interrupt responsive without any shared wake-up machinery.
   const auto end = Clock::now() + d;
   while (true) {
-    if (auto e = err()) return e;
+    TRY(err());
     auto now = Clock::now();
     if (now >= end) return {};
     std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "util/random.h"
+#include "util/try.h"
 
 namespace tarn {
 
@@ -52,10 +53,9 @@ Result<std::string> read_and_close(int fd, const std::string& path, std::size_t 
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
-  auto bytes = read_file_if_present(path);
-  if (!bytes) return bytes.error();
-  if (!*bytes) return Error::system("open", path, ENOENT);
-  return std::move(**bytes);
+  TRY_ASSIGN(auto bytes, read_file_if_present(path));
+  if (!bytes) return Error::system("open", path, ENOENT);
+  return std::move(*bytes);
 }
 
 Result<std::string> read_file_up_to(const std::string& path, std::size_t limit) {
@@ -70,9 +70,8 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
     if (errno == ENOENT) return std::optional<std::string>();
     return Error::system("open", path, errno);
   }
-  auto text = read_and_close(fd, path, std::numeric_limits<std::size_t>::max());
-  if (!text) return text.error();
-  return std::optional<std::string>(std::move(*text));
+  TRY_ASSIGN(auto text, read_and_close(fd, path, std::numeric_limits<std::size_t>::max()));
+  return std::optional<std::string>(std::move(text));
 }
 
 Error write_all(int fd, std::string_view bytes, std::string_view path) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "util/error.h"
+#include "util/try.h"
 #include "util/writer.h"
 
 namespace tarn {
@@ -32,10 +33,9 @@ class NewFileWriter final : public Writer {
 // Creates `path` new and lets `produce` write into it.
 template <class Produce>
 Error write_new_file(const std::string& path, Produce&& produce) {
-  auto file = NewFileWriter::create(path);
-  if (!file) return file.error();
-  Error written = produce(**file);
-  Error closed = (*file)->close();
+  TRY_ASSIGN(auto file, NewFileWriter::create(path));
+  Error written = produce(*file);
+  Error closed = file->close();
   return written ? written : closed;
 }
 

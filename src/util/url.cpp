@@ -2,6 +2,7 @@
 
 #include "util/quote.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn {
 
@@ -88,9 +89,7 @@ Result<Url> parse_url(std::string_view text) {
   Url url;
   std::string_view rest = text;
   if (std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-    auto fragment = unescape(rest.substr(hash + 1), false);
-    if (!fragment) return fragment.error();
-    url.fragment = *fragment;
+    TRY_ASSIGN(url.fragment, unescape(rest.substr(hash + 1), false));
     rest = rest.substr(0, hash);
   }
   // The scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
@@ -123,12 +122,10 @@ Result<Url> parse_url(std::string_view text) {
       url.has_user = true;
       authority = authority.substr(at + 1);
     }
-    if (auto err = check_host(authority)) return err;
+    TRY(check_host(authority));
     url.host = std::string(authority);
   }
-  auto path = unescape(rest, false);
-  if (!path) return path.error();
-  url.path = *path;
+  TRY_ASSIGN(url.path, unescape(rest, false));
   return url;
 }
 

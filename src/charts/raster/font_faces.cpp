@@ -185,9 +185,8 @@ Result<SizedFace*> Typeface::at_size(double pixels) {
 }
 
 Result<std::unique_ptr<FontFaces>> FontFaces::open(FT_Library library, std::string_view font) {
-  auto embedded = Typeface::from_memory(library, font);
-  if (!embedded) return embedded.error();
-  return std::unique_ptr<FontFaces>(new FontFaces(library, std::move(*embedded)));
+  TRY_ASSIGN(auto embedded, Typeface::from_memory(library, font));
+  return std::unique_ptr<FontFaces>(new FontFaces(library, std::move(embedded)));
 }
 
 Typeface* FontFaces::fallback_for(char32_t rune) {

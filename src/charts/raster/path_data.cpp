@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "charts/raster/svg_number.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -53,16 +54,14 @@ Result<std::vector<Contour>> svg_contours(std::string_view d) {
     }
     if (token == "M" || token == "L") {
       if (tokens.size() - i < 2) return Error::plain("truncated SVG path");
-      auto x = parse_number(tokens[i]);
-      if (!x) return x.error();
-      auto y = parse_number(tokens[i + 1]);
-      if (!y) return y.error();
+      TRY_ASSIGN(auto x, parse_number(tokens[i]));
+      TRY_ASSIGN(auto y, parse_number(tokens[i + 1]));
       i += 2;
       if (token == "M" && !current.empty()) {
         contours.push_back(std::move(current));
         current.clear();
       }
-      current.push_back({*x, *y});
+      current.push_back({x, y});
       continue;
     }
     return Error::plain("unsupported SVG path operator \"" + std::string(token) + "\"");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charts/raster/raster_libraries.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -104,7 +105,7 @@ bool write_rows(Output& output, const Image& image, bool opaque, png_bytep row) 
 }  // namespace
 
 Result<std::string> encode_png(const Image& image) {
-  if (Error missing = require_libpng()) return missing;
+  TRY(require_libpng());
   const bool opaque = image.opaque();
   const auto width = static_cast<std::size_t>(image.width());
   const auto height = static_cast<std::size_t>(image.height());

@@ -26,15 +26,12 @@ Result<std::string> rasterize_svg(std::string_view svg) {
   TRY(require_picture_libraries());
   // Everything below lives for this call only; the faces close before the
   // library, on every way out.
-  auto library = open_freetype_library();
-  if (!library) return library.error();
-  auto fonts = FontFaces::open(library->get(), embedded_font());
-  if (!fonts) return fonts.error();
-  SvgPainter painter(library->get(), **fonts);
-  if (Error error = read_xml(svg, painter)) return error;
-  auto image = painter.take_image();
-  if (!image) return image.error();
-  return encode_png(*image);
+  TRY_ASSIGN(auto library, open_freetype_library());
+  TRY_ASSIGN(auto fonts, FontFaces::open(library.get(), embedded_font()));
+  SvgPainter painter(library.get(), *fonts);
+  TRY(read_xml(svg, painter));
+  TRY_ASSIGN(auto image, painter.take_image());
+  return encode_png(image);
 }
 
 }  // namespace tarn::charts

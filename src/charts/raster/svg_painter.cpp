@@ -7,6 +7,7 @@
 #include "charts/raster/geometry.h"
 #include "charts/raster/path_data.h"
 #include "charts/raster/text_painter.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -44,7 +45,7 @@ Error SvgPainter::start_element(std::string_view name, std::span<const XmlAttrib
 Error SvgPainter::end_element() {
   if (frames_.empty()) return Error::plain("unbalanced SVG");
   if (frames_.back().tag == "text") {
-    if (Error error = paint_text(frames_.back())) return error;
+    TRY(paint_text(frames_.back()));
   }
   frames_.pop_back();
   return {};
@@ -72,20 +73,19 @@ Error SvgPainter::start_root(const SvgAttributes& attributes) {
 }
 
 Error SvgPainter::paint_path(const SvgAttributes& attributes, Rgba fill) {
-  auto contours = svg_contours(attributes.get("d"));
-  if (!contours) return contours.error();
+  TRY_ASSIGN(auto contours, svg_contours(attributes.get("d")));
   CoveragePainter painter(library_, *image_);
   if (attributes.get("fill") != "none") {
-    if (Error error = painter.paint_shape(*contours, fill)) return error;
+    TRY(painter.paint_shape(contours, fill));
   }
   const std::string_view stroke = attributes.get("stroke");
   if (stroke.empty() || stroke == "none") return {};
   double width = attributes.number("stroke-width");
   if (width == 0) width = 1;
   const Rgba colour = parse_hex_color(stroke);
-  for (const Contour& contour : *contours) {
+  for (const Contour& contour : contours) {
     for (std::size_t i = 1; i < contour.size(); ++i) {
-      if (Error error = painter.paint_line(colour, width, contour[i - 1], contour[i])) return error;
+      TRY(painter.paint_line(colour, width, contour[i - 1], contour[i]));
     }
   }
   return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/raster/text_runs.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -28,11 +29,8 @@ Result<Layout> lay_out(FontFaces& fonts, double pixels, std::string_view text) {
   };
   Layout layout;
   for (const TextRun& run : split_runs(text, font_of)) {
-    auto face = typefaces[static_cast<std::size_t>(run.font)]->at_size(pixels);
-    if (!face) return face.error();
-    auto pen = (*face)->shape(run.text, layout.advance, layout.glyphs);
-    if (!pen) return pen.error();
-    layout.advance = *pen;
+    TRY_ASSIGN(SizedFace* face, typefaces[static_cast<std::size_t>(run.font)]->at_size(pixels));
+    TRY_ASSIGN(layout.advance, face->shape(run.text, layout.advance, layout.glyphs));
   }
   return layout;
 }
@@ -49,23 +47,21 @@ int to_pixels(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
 }  // namespace
 
 Result<FT_Pos> text_advance(FontFaces& fonts, double pixels, std::string_view text) {
-  auto layout = lay_out(fonts, pixels, text);
-  if (!layout) return layout.error();
-  return layout->advance;
+  TRY_ASSIGN(const Layout layout, lay_out(fonts, pixels, text));
+  return layout.advance;
 }
 
 Error draw_text(FontFaces& fonts, double pixels, CoveragePainter& painter, std::string_view text, double x,
                 double y, std::string_view anchor, Rgba colour) {
-  auto layout = lay_out(fonts, pixels, text);
-  if (!layout) return layout.error();
+  TRY_ASSIGN(const Layout layout, lay_out(fonts, pixels, text));
   FT_Pos pen_x = to_26_6_truncated(x);
   const FT_Pos pen_y = to_26_6_truncated(y);
   if (anchor == "end") {
-    pen_x -= layout->advance;
+    pen_x -= layout.advance;
   } else if (anchor == "middle") {
-    pen_x -= layout->advance / 2;
+    pen_x -= layout.advance / 2;
   }
-  for (const ShapedGlyph& placed : layout->glyphs) {
+  for (const ShapedGlyph& placed : layout.glyphs) {
     const ColourBitmap& bitmap = placed.glyph->colour;
     if (!bitmap.pixels.empty()) {
       painter.paint_pixels(bitmap.pixels, bitmap.width, bitmap.height, to_pixels(pen_x + placed.x) + bitmap.left,
@@ -75,7 +71,7 @@ Error draw_text(FontFaces& fonts, double pixels, CoveragePainter& painter, std::
     if (placed.glyph->shape == nullptr) continue;
     FT_Outline& outline = placed.glyph->shape->outline;
     if (outline.n_points == 0) continue;  // blanks
-    if (Error error = painter.paint_glyph(outline, pen_x + placed.x, pen_y - placed.y, colour)) return error;
+    TRY(painter.paint_glyph(outline, pen_x + placed.x, pen_y - placed.y, colour));
   }
   return {};
 }

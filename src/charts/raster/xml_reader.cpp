@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/raster/raster_libraries.h"
+#include "util/try.h"
 
 namespace tarn::charts {
 namespace {
@@ -71,7 +72,7 @@ struct ParserCloser {
 }  // namespace
 
 Error read_xml(std::string_view document, XmlEvents& events) {
-  if (Error missing = require_expat()) return missing;
+  TRY(require_expat());
   std::unique_ptr<XML_ParserStruct, ParserCloser> parser(XML_ParserCreate("UTF-8"));
   if (!parser) return Error::plain("read SVG: out of memory");
   ReadState state{parser.get(), &events, {}, false, {}};
