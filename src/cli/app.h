@@ -43,6 +43,9 @@ struct App {
   UrlOpener* opener = nullptr;  // the desktop browser; sign-in fails without one
   ChartEngineOpener open_chart_engine = no_chart_engine;
   CommandTable commands;  // the built-in commands, for the commands that describe them
+  // Standard output is a person's terminal: help is a page to read there,
+  // while a pipe keeps the documents it always had.
+  bool output_to_terminal = false;
 
   std::optional<Result<const charts::Engine*>> opened_chart_engine;  // kept by chart_engine()
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command.h"
+#include "cli/command_facts.h"
 #include "cli/option_declaration.h"
 #include "json/value.h"
 #include "util/context.h"
@@ -31,48 +33,38 @@ enum class Claim {
   CatalogPrefix,          // leading words name a catalog operation; the handler gets every word
 };
 
-// The sections of `tarn help`, in the order they are printed.
-enum class HelpSection { Account, Data, Automation, Discovery };
-
 struct BuiltinCommand {
-  // One entry of `tarn commands` and `tarn schema`.
-  struct Listing {
-    int position = 0;  // its place in the listing, from 1
-    std::string_view id;
-    std::string_view command;
-    std::string_view effect;  // "read", "local" or "identity"
-    std::string_view usage;
-    std::string_view description;
-
-    json::Value to_json() const;
-  };
-  // One line of `tarn help`, written after "  tarn "; "{default_host}"
-  // stands for the build's default service host.
-  struct HelpLine {
-    HelpSection section = HelpSection::Account;
-    int position = 0;  // its place within the whole help text
-    std::string_view text;
-  };
+  using Listing = cli::Listing;
+  using HelpLine = cli::HelpLine;
 
   Claim claim = Claim::Leading;
   std::string_view words;  // the leading words, blank-separated (one word may have spellings: "version|--version")
   std::vector<std::string_view> subcommands;  // for LeadingWithSubcommand
+  // The commands this row claims for, each named by its phrase: the row's
+  // words, then (for a group) one word of its own that must come next.
+  // They carry their listings, help lines, labels and tools.
+  std::vector<Command> commands;
+  // A group's command to run when nothing follows the row's words.
+  std::string_view when_alone;
+  // What runs when none of `commands` is named (a group's usage, or the
+  // whole work of a row without commands); it gets the words after the
+  // row's words.
   CommandHandler handler = nullptr;
-  // The declarations of the commands this row runs (phrase and options),
-  // for the front ends that describe commands; none for rows without
-  // commands of their own (trailing help, the catalog).
-  std::vector<CommandDescription> (*declared)() = nullptr;
-  std::vector<Listing> listed;
+  // The handler chooses among `commands` itself (they only describe it).
+  bool handler_dispatches = false;
+  // Help lines of a row without commands (the catalog's).
   std::vector<HelpLine> help;
-  // Further phrases that name this row's work in the X-Tarn-Command label
-  // (read commands that are not listed): "wishlists history" is labelled
-  // "wishlists.history".
-  std::vector<std::string_view> labels;
 };
 
 using CommandTable = std::span<const BuiltinCommand>;
 
-// The listed entries of every row, in listing order.
-std::vector<const BuiltinCommand::Listing*> listed_commands(CommandTable table);
+// The listed entries of every command, in listing order.
+std::vector<const Listing*> listed_commands(CommandTable table);
+
+// Every command of every row, in table order.
+std::vector<const Command*> all_commands(CommandTable table);
+
+// The help lines of a row: its own and its commands'.
+std::vector<const HelpLine*> help_lines(const BuiltinCommand& row);
 
 }  // namespace tarn::cli

@@ -7,6 +7,7 @@
 
 #include "util/quote.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::cli {
 
@@ -98,9 +99,8 @@ void FlagSet::add_bool(const std::string& name, bool* target, bool default_value
   *target = default_value;
   add({name, std::move(usage), Type::Bool, default_value ? "true" : "false",
        [target](const std::string& v) -> Error {
-         auto b = parse_bool(v);
-         if (!b) return b.error();
-         *target = *b;
+         TRY_ASSIGN(auto b, parse_bool(v));
+         *target = b;
          return {};
        }});
 }
@@ -109,9 +109,8 @@ void FlagSet::add_int(const std::string& name, long long* target, long long defa
   *target = default_value;
   add({name, std::move(usage), Type::Int, std::to_string(default_value),
        [target](const std::string& v) -> Error {
-         auto n = parse_int(v);
-         if (!n) return n.error();
-         *target = *n;
+         TRY_ASSIGN(auto n, parse_int(v));
+         *target = n;
          return {};
        }});
 }

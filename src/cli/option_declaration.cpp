@@ -1,5 +1,6 @@
 #include "cli/option_declaration.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tarn::cli {
@@ -29,6 +30,27 @@ std::string OptionSpec::facts() const {
   if (!default_text.empty() && !positional) text += "; default " + std::string(default_text);
   if (required) text += "; required";
   return text;
+}
+
+std::optional<std::string> declared_value_problem(const OptionSpec& spec, const std::string& value) {
+  if (spec.checked_by_command) return std::nullopt;
+  const std::string flag = "--" + std::string(spec.name);
+  if (!spec.choices.empty() && std::find(spec.choices.begin(), spec.choices.end(), value) == spec.choices.end()) {
+    std::string listed;
+    for (std::string_view choice : spec.choices) listed += (listed.empty() ? "" : ", ") + std::string(choice);
+    return flag + " must be one of " + listed;
+  }
+  if (spec.type != OptionType::Integer || (!spec.minimum && !spec.maximum)) return std::nullopt;
+  long long number = 0;
+  std::from_chars(value.data(), value.data() + value.size(), number);
+  if ((spec.minimum && number < *spec.minimum) || (spec.maximum && number > *spec.maximum)) {
+    if (spec.minimum && spec.maximum) {
+      return flag + " must be between " + std::to_string(*spec.minimum) + " and " + std::to_string(*spec.maximum);
+    }
+    if (spec.minimum) return flag + " must be at least " + std::to_string(*spec.minimum);
+    return flag + " must be at most " + std::to_string(*spec.maximum);
+  }
+  return std::nullopt;
 }
 
 long long integer_default(const OptionSpec& spec) {

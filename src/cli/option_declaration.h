@@ -39,6 +39,10 @@ struct OptionSpec {
   // each command reads its positional words itself, in its own order.
   bool positional = false;
   bool required = false;  // a tool call must give it
+  // The command line's parser leaves the value to the command, which checks
+  // it in its own order (or passes it to the service as given); a tool's
+  // schema still holds the choices and range.
+  bool checked_by_command = false;
   // Taken by the command line only, never a tool argument: it names a
   // local file, or changes only how the text is written for a terminal.
   bool command_line_only = false;
@@ -64,6 +68,13 @@ struct OptionBinding {
 
 template <class Options>
 using OptionTable = std::vector<OptionBinding<Options>>;
+
+// `spec`, its value left to the command: checked in the command's own
+// order, or passed to the service as given.
+inline OptionSpec left_to_command(OptionSpec spec) {
+  spec.checked_by_command = true;
+  return spec;
+}
 
 // The typed default of `spec`, as the FlagSet takes it.
 long long integer_default(const OptionSpec& spec);
@@ -158,6 +169,30 @@ std::optional<std::string> decode_arguments(const OptionTable<Options>& table, c
     }
   }
   return std::nullopt;
+}
+
+// Why the value a person gave for `spec` on the command line is not one it
+// declares (a choice, the range), in the command line's words: "--limit must
+// be between 1 and 200". None when it fits, or when the command checks it.
+std::optional<std::string> declared_value_problem(const OptionSpec& spec, const std::string& value);
+
+// The same check of every option the flag set was given.
+template <class Options>
+Error check_declared_values(const OptionTable<Options>& table, const FlagSet& flags, Options& options) {
+  for (const OptionBinding<Options>& option : table) {
+    const std::string name(option.spec.name);
+    if (option.spec.positional || option.spec.checked_by_command || !flags.was_set(name)) continue;
+    std::string value;
+    if (auto text = std::get_if<std::string& (*)(Options&)>(&option.field)) {
+      value = (*text)(options);
+    } else if (auto integer = std::get_if<long long& (*)(Options&)>(&option.field)) {
+      value = std::to_string((*integer)(options));
+    } else {
+      continue;
+    }
+    if (auto problem = declared_value_problem(option.spec, value)) return Error::plain(*problem);
+  }
+  return {};
 }
 
 // The specs of a table, for the front ends that only describe options.

@@ -9,6 +9,7 @@
 #include "util/quote.h"
 #include "util/strings.h"
 #include "util/utf8.h"
+#include "util/try.h"
 
 namespace tarn::cli {
 
@@ -55,9 +56,8 @@ Result<V*> find_path(V& root, const std::string& path) {
 }
 
 Result<json::Value> select_path(const json::Value& root, const std::string& path) {
-  auto found = find_path(root, path);
-  if (!found) return found.error();
-  return **found;
+  TRY_ASSIGN(auto found, find_path(root, path));
+  return *found;
 }
 
 }  // namespace
@@ -67,18 +67,16 @@ Result<json::Value> select_fields(const json::Value& value, std::string_view sel
   if (paths.size() == 1) return select_path(value, paths[0]);
   json::Object out;
   for (const std::string& path : paths) {
-    auto selected = select_path(value, path);
-    if (!selected) return selected.error();
-    out.set(path, std::move(*selected));
+    TRY_ASSIGN(auto selected, select_path(value, path));
+    out.set(path, std::move(selected));
   }
   return json::Value(std::move(out));
 }
 
 Result<json::Value> select_fields(json::Value&& value, std::string_view selection) {
   if (selection.find(',') != std::string_view::npos) return select_fields(static_cast<const json::Value&>(value), selection);
-  auto found = find_path(value, std::string(selection));
-  if (!found) return found.error();
-  return std::move(**found);
+  TRY_ASSIGN(auto found, find_path(value, std::string(selection)));
+  return std::move(*found);
 }
 
 namespace {
@@ -158,12 +156,11 @@ void append_csv_header(std::string& out, const std::vector<std::string_view>& co
 }  // namespace
 
 Result<std::string> render_csv(const json::Value& value) {
-  auto columns = csv_columns(value);
-  if (!columns) return columns.error();
+  TRY_ASSIGN(auto columns, csv_columns(value));
   std::string out;
   std::string cell;
-  append_csv_header(out, *columns);
-  for (const json::Value& row : value.as_array()) append_csv_row(out, row, *columns, cell);
+  append_csv_header(out, columns);
+  for (const json::Value& row : value.as_array()) append_csv_row(out, row, columns, cell);
   return out;
 }
 
@@ -206,9 +203,8 @@ Error write_ndjson_lines(Writer& out, const json::Value& value) {
 }  // namespace
 
 Error write_csv(Writer& out, const json::Value& value) {
-  auto columns = csv_columns(value);
-  if (!columns) return columns.error();
-  return write_csv_rows(out, value, *columns);
+  TRY_ASSIGN(auto columns, csv_columns(value));
+  return write_csv_rows(out, value, columns);
 }
 
 Result<std::string> render_ndjson(const json::Value& value) {
@@ -220,10 +216,9 @@ Result<std::string> render_ndjson(const json::Value& value) {
 
 Result<ShapedOutput> ShapedOutput::check(std::string_view format, const json::Value& value) {
   if (format == "csv") {
-    auto columns = csv_columns(value);
-    if (!columns) return columns.error();
+    TRY_ASSIGN(auto columns, csv_columns(value));
     ShapedOutput shaped(Format::csv, value);
-    shaped.columns_ = std::move(*columns);
+    shaped.columns_ = std::move(columns);
     return shaped;
   }
   if (format == "ndjson") {

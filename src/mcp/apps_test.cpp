@@ -5,6 +5,7 @@
 #include "json/parse.h"
 #include "mcp/chart_view.h"
 #include "mcp/server.h"
+#include "program/builtin_commands.h"
 #include "testing/locked_writer.h"
 #include "util/strings.h"
 
@@ -31,8 +32,9 @@ TEST(McpApps, AClientRendersViewsOnlyWhenItListsTheHtmlProfile) {
 // A server whose tools are never called: listings, resources and the handshake.
 struct ViewServer {
   testing::LockedWriter out;
-  Server server{ServerOptions{}, [](const std::vector<std::string>&, const AppWork&) { return CliOutcome{}; }, out,
-                "test", Context::background()};
+  Server server{ServerOptions{}, program::builtin_commands(),
+                [](const std::vector<std::string>&, const AppWork&) { return CliOutcome{}; }, out, "test",
+                Context::background()};
 
   json::Value result_of(int id) {
     server.wait_idle();

@@ -5,6 +5,7 @@
 #include "mcp/tool.h"
 #include "runner/operation_path.h"
 #include "util/quote.h"
+#include "util/try.h"
 
 namespace tarn::mcp {
 
@@ -63,24 +64,21 @@ Result<CatalogArguments> decode_catalog_arguments(const catalog::Operation& oper
   runner::Invocation& inv = decoded.invocation;
   inv.body = operation.defaults;
 
-  auto path = object_argument(arguments, "path");
-  if (!path) return path.error();
-  if (*path != nullptr) {
-    if (auto e = decode_path(operation, **path, inv)) return e;
+  TRY_ASSIGN(auto path, object_argument(arguments, "path"));
+  if (path != nullptr) {
+    if (auto e = decode_path(operation, *path, inv)) return e;
   }
-  auto query = object_argument(arguments, "query");
-  if (!query) return query.error();
-  if (*query != nullptr) {
-    if (auto e = decode_query(**query, inv)) return e;
+  TRY_ASSIGN(auto query, object_argument(arguments, "query"));
+  if (query != nullptr) {
+    if (auto e = decode_query(*query, inv)) return e;
   }
-  auto body = object_argument(arguments, "body");
-  if (!body) return body.error();
-  if (*body != nullptr && !(*body)->empty()) {
+  TRY_ASSIGN(auto body, object_argument(arguments, "body"));
+  if (body != nullptr && !(body)->empty()) {
     if (operation.method == "GET") {
       return Error::plain("argument \"body\": " + operation.id +
                           " is a GET and takes no body; pass its inputs as query values");
     }
-    for (const json::Member& member : **body) inv.body.set(member.key(), member.value);
+    for (const json::Member& member : *body) inv.body.set(member.key(), member.value);
   }
 
   decoded.project = string_argument(arguments, "project");

@@ -12,6 +12,7 @@
 #include "runner/run_operation.h"
 #include "util/quote.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::mcp {
 
@@ -240,9 +241,8 @@ Tool call_tool(const ServerOptions& options) {
     // The runner's own code, with the service seeing the operation's command.
     auto run = [&](runner::Invocation invocation) {
       return env.run_app(split(operation.command, " "), [&](cli::App& app) -> Error {
-        auto completed = runner::complete_invocation(app, operation, std::move(invocation), decoded->project);
-        if (!completed) return completed.error();
-        return runner::run_invocation(app, env.ctx, operation, *completed);
+        TRY_ASSIGN(auto completed, runner::complete_invocation(app, operation, std::move(invocation), decoded->project));
+        return runner::run_invocation(app, env.ctx, operation, completed);
       });
     };
     if (operation.effect != "read" && !decoded->invocation.dry) {

@@ -7,6 +7,7 @@
 #include "mcp/chart_view.h"
 #include "mcp/tool_workflows.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::mcp {
 
@@ -154,9 +155,8 @@ std::optional<json::Value> read_resource(const std::string& uri, const AppRunner
     }
     std::optional<cli::CommandOutput> output;
     CliOutcome outcome = run_app({"context"}, [&](cli::App& app) -> Error {
-      auto result = commands::context_command().run(app, ctx, options);
-      if (!result) return result.error();
-      output = std::move(*result);
+      TRY_ASSIGN(auto result, commands::context_command().run(app, ctx, options));
+      output = std::move(result);
       return {};
     });
     if (!outcome.ok || !output) {

@@ -1,27 +1,18 @@
 #include "mcp/read_tools.h"
 
+#include <algorithm>
 #include <mutex>
 
-#include "commands/achievements/achievements.h"
-#include "commands/context/context.h"
+#include "cli/command_declaration.h"
 #include "commands/charts/charts.h"
-#include "commands/data/data.h"
-#include "commands/radar/radar.h"
-#include "commands/reddit/reddit.h"
-#include "commands/socials/socials.h"
-#include "commands/steam/steam.h"
-#include "commands/timeline/timeline.h"
-#include "commands/wishlists/wishlists.h"
-#include "commands/jobs/jobs.h"
-#include "commands/projects/projects.h"
-#include "commands/wishlists/summary.h"
 #include "json/parse.h"
 #include "mcp/chart_view.h"
 #include "mcp/declared_tool.h"
 #include "mcp/guards.h"
 #include "mcp/icons.h"
-#include "mcp/read_tool_limits.h"
+#include "mcp/result_limits.h"
 #include "util/base64.h"
+#include "util/strings.h"
 
 namespace tarn::mcp {
 
@@ -31,32 +22,20 @@ json::Value read_annotations(const std::string& title) {
   return json::Object{{"title", title}, {"readOnlyHint", true}, {"openWorldHint", false}};
 }
 
+Tool tool_record(const cli::Command& command) {
+  const cli::ToolFacts& facts = *command.facts().tool;
+  Tool tool;
+  tool.name = std::string(facts.name);
+  tool.title = std::string(facts.title);
+  tool.description = std::string(facts.description);
+  tool.toolset = std::string(facts.toolset);
+  tool.input_schema = cli::arguments_schema(command.options());
+  if (facts.output_schema != nullptr) tool.output_schema = facts.output_schema();
+  tool.annotations = read_annotations(tool.title);
+  return tool;
+}
+
 namespace {
-
-// A document the service writes: its shape is the service's to change.
-json::Value service_document_schema(const char* description) {
-  return json::Object::record({{"type", "object"}, {"description", description}});
-}
-
-// A result with a fixed contract, and other keys as listed.
-json::Value contract_schema(const char* contract,
-                            std::initializer_list<std::pair<const char*, const char*>> keys) {
-  json::Value schema = result_schema(keys);
-  schema.as_object().find("properties")->as_object().set("contract", json::Object{{"const", contract}});
-  return schema;
-}
-
-// The data tools' result: the service's answer inside the data envelope.
-json::Value data_envelope_schema() {
-  return contract_schema("tarn.cli.v1", {{"command", "string"},
-                                         {"project", "string"},
-                                         {"provenance", "object"},
-                                         {"range", "object"}});
-}
-
-ToolInfo data_tool(std::string name, std::string title, std::string description) {
-  return {std::move(name), std::move(title), std::move(description), "data", data_envelope_schema()};
-}
 
 // The chart document as the tool gives it: without the service's payload
 // (`source`, often tens of KB) and the chart's catalogue of settings (which
@@ -72,14 +51,10 @@ json::Value tool_chart_document(const std::string& document) {
   return output_result(cli::CommandOutput::of_document(std::move(*parsed)));
 }
 
-Tool chart_tool() {
-  Tool tool = declared_tool(
-      ToolInfo{"chart", "Chart image",
-               "Compute one dashboard chart for a project and date range: a PNG image and the chart document (model "
-               "labels and values, settings, provenance).",
-               "charts",
-               contract_schema("tarn.charts.v1", {{"chart", "object"}})},
-      commands::charts_get_command());
+// The chart: one computation, rendered as the document and as a PNG, so
+// both show the same data; nothing touches the file system.
+Tool chart_tool(const cli::Command& command) {
+  Tool tool = tool_record(command);
   tool.icons = chart_icons();
   tool.view_uri = kChartViewUri;
   tool.call = [](ToolEnv& env, const json::Object& arguments) -> json::Value {
@@ -89,15 +64,11 @@ Tool chart_tool() {
     }
     std::lock_guard<std::mutex> hold(env.chart_lock);
     env.progress("computing chart " + options.chart_id);
-    // One computation, rendered as the document and as the PNG, so both
-    // show the same data; nothing touches the file system.
     std::optional<commands::ChartRenderings> rendered;
     CliOutcome outcome = env.run_app({"charts", "get"}, [&](cli::App& app) -> Error {
       // The step is told before the PNG is drawn, so the note reaches the
       // client well ahead of the result.
-      auto made = commands::render_chart_document_and_png(app, env.ctx, options, env.progress);
-      if (!made) return made.error();
-      rendered = std::move(*made);
+      TRY_ASSIGN(rendered, commands::render_chart_document_and_png(app, env.ctx, options, env.progress));
       return {};
     });
     if (!outcome.ok || !rendered) return tool_result(outcome);
@@ -114,63 +85,44 @@ Tool chart_tool() {
 
 }  // namespace
 
-std::vector<Tool> read_tools() {
+Tool declared_tool(const cli::Command& command) {
+  const cli::ToolFacts& facts = *command.facts().tool;
+  Tool tool = facts.result == cli::ToolResult::ChartImage ? chart_tool(command) : tool_record(command);
+  if (facts.result == cli::ToolResult::Output) {
+    tool.call = [&command, note = facts.note](ToolEnv& env, const json::Object& arguments) -> json::Value {
+      std::string problem;
+      cli::Command::BoundRun run = command.bind(arguments, &problem);
+      if (!run) return error_result(invalid_arguments(problem));
+      if (note != nullptr) {
+        if (std::string said = note(arguments); !said.empty()) env.progress(said);
+      }
+      std::optional<cli::CommandOutput> output;
+      CliOutcome outcome = env.run_app(split(command.phrase(), " "), [&](cli::App& app) -> Error {
+        TRY_ASSIGN(output, run(app, env.ctx));
+        return output->error;
+      });
+      if (!outcome.ok || !output) return tool_result(outcome);
+      return output_result(*output);
+    };
+  }
+  if (!facts.caps) return tool;
+  // A day is a row of a series, so the longest range fits the most rows;
+  // the defaults keep the usual reads to a few KB.
+  return with_result_limits(std::move(tool),
+                            ResultLimits{RowCap{facts.caps->lists, facts.caps->default_rows, facts.caps->max_rows}});
+}
+
+std::vector<Tool> read_tools(cli::CommandTable commands) {
+  std::vector<const cli::Command*> offered;
+  for (const cli::Command* command : cli::all_commands(commands)) {
+    if (command->facts().tool) offered.push_back(command);
+  }
+  std::stable_sort(offered.begin(), offered.end(), [](const cli::Command* a, const cli::Command* b) {
+    return a->facts().tool->position < b->facts().tool->position;
+  });
   std::vector<Tool> tools;
-  tools.push_back(declared_tool(
-      ToolInfo{"context", "Project briefing",
-               "Start here: the project briefing with source status, freshness, caveats and suggested workflows.",
-               "context", service_document_schema("The service's agent context document (tarn.agent_context.v1)")},
-      commands::context_command()));
-  tools.push_back(declared_tool(ToolInfo{"projects_list", "Projects", "List the projects this account can access.",
-                                         "context", service_document_schema("The session's organization and its projects, as the service sent them")},
-                                commands::projects_list_command()));
-  tools.push_back(declared_tool(
-      ToolInfo{"wishlists_summary", "Weekly wishlist summary",
-               "Complete Monday-Sunday wishlist comparison with completeness, additions and net changes.", "data",
-               contract_schema("tarn.commands.v1",
-                               {{"command", "string"}, {"project", "string"}, {"provenance", "object"}, {"data", "object"}})},
-      commands::wishlists_summary_command()));
-  tools.push_back(declared_tool(data_tool("wishlists_history", "Wishlist history", "Daily Steam wishlist history."),
-                                commands::wishlists_history_command()));
-  tools.push_back(declared_tool(data_tool("wishlists_geography", "Wishlist geography", "Steam wishlists by country."),
-                                commands::wishlists_geography_command()));
-  tools.push_back(declared_tool(data_tool("steam_traffic", "Steam traffic", "Steam store page traffic by source."),
-                                commands::steam_traffic_command()));
-  tools.push_back(declared_tool(data_tool("socials_recent", "Recent social posts",
-                                          "Recent posts across connected social channels with their metrics."),
-                                commands::socials_recent_command()));
-  tools.push_back(declared_tool(data_tool("radar_mentions", "Radar mentions", "Press and web mentions found by radar."),
-                                commands::radar_mentions_command()));
-  tools.push_back(declared_tool(data_tool("timeline", "Marketing timeline", "Marketing timeline events."),
-                                commands::timeline_command()));
-  tools.push_back(declared_tool(data_tool("data_status", "Data status", "Freshness and coverage of each data source."),
-                                commands::data_status_command()));
-  tools.push_back(declared_tool(data_tool("reddit_summary", "Reddit summary", "Reddit ads and community summary."),
-                                commands::reddit_summary_command()));
-  tools.push_back(declared_tool(
-      ToolInfo{"achievements", "Achievements", "Milestone unlocks and current progress.", "data",
-               contract_schema("tarn.achievements.v1",
-                               {{"project", "string"}, {"milestones", "array"}, {"source", "object"}})},
-      commands::achievements_get_command()));
-  tools.push_back(declared_tool(ToolInfo{"charts_list", "Chart list",
-                                         "Chart ids, types and settings for the chart tool.", "charts",
-                                         contract_schema("tarn.charts.v1", {{"charts", "array"}, {"map_attribution", "string"}})},
-                                commands::charts_list_command()));
-  tools.push_back(chart_tool());
-  tools.push_back(declared_tool<commands::JobsOptions>(
-      ToolInfo{"job", "Background job",
-               "Inspect a durable background job, or wait for it to finish (wait=true); a timed-out wait keeps the "
-               "job running and its id valid.",
-               "jobs",
-               contract_schema("tarn.jobs.v1", {{"id", "string"},
-                                                {"kind", "string"},
-                                                {"status", "string"},
-                                                {"terminal", "boolean"},
-                                                {"success", "boolean"}})},
-      commands::jobs_get_command(), [](ToolEnv& env, const commands::JobsOptions& options) {
-        if (options.wait) env.progress("waiting for job " + options.id);
-      }));
-  return with_read_limits(std::move(tools));
+  for (const cli::Command* command : offered) tools.push_back(declared_tool(*command));
+  return tools;
 }
 
 }  // namespace tarn::mcp

@@ -1,13 +1,14 @@
-// The dedicated reads agents need most, the chart tool and the job tool,
-// each a command of the program behind a tool.
+// The built-in commands whose declarations offer them to agents, each a
+// tool, in their declared listing order.
 #pragma once
 
 #include <vector>
 
+#include "cli/builtin_command.h"
 #include "mcp/tool.h"
 
 namespace tarn::mcp {
 
-std::vector<Tool> read_tools();
+std::vector<Tool> read_tools(cli::CommandTable commands);
 
 }  // namespace tarn::mcp

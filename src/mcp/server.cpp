@@ -85,9 +85,9 @@ class Heartbeat {
 
 }  // namespace
 
-std::vector<Tool> offered_tools(const ServerOptions& options) {
+std::vector<Tool> offered_tools(const ServerOptions& options, cli::CommandTable commands) {
   std::vector<Tool> tools;
-  for (Tool& t : read_tools()) {
+  for (Tool& t : read_tools(commands)) {
     if (options.offers(t.toolset)) tools.push_back(std::move(t));
   }
   if (options.offers("catalog")) {
@@ -96,14 +96,14 @@ std::vector<Tool> offered_tools(const ServerOptions& options) {
   return tools;
 }
 
-Server::Server(ServerOptions options, AppRunner run_app, Writer& out, std::string version,
-               ContextPtr ctx)
+Server::Server(ServerOptions options, cli::CommandTable commands, AppRunner run_app, Writer& out,
+               std::string version, ContextPtr ctx)
     : options_(std::move(options)),
       run_app_(std::move(run_app)),
       out_(out),
       version_(std::move(version)),
       ctx_(std::move(ctx)),
-      tools_(offered_tools(options_)),
+      tools_(offered_tools(options_, commands)),
       stdio_outbox_(std::make_shared<LineOutbox>(out_)),
       confirmations_(system_clock()) {}
 

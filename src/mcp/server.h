@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/builtin_command.h"
 #include "json/value.h"
 #include "mcp/cli_runner.h"
 #include "mcp/confirmation.h"
@@ -54,7 +55,9 @@ inline constexpr std::size_t kMaxResultBytes = 4 * 1024 * 1024;
 
 class Server {
  public:
-  Server(ServerOptions options, AppRunner run_app, Writer& out, std::string version, ContextPtr ctx);
+  // `commands`: the built-in commands, whose declarations offer the read tools.
+  Server(ServerOptions options, cli::CommandTable commands, AppRunner run_app, Writer& out, std::string version,
+         ContextPtr ctx);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -194,6 +197,6 @@ class Server {
 };
 
 // Every tool of the offered toolsets, in listing order.
-std::vector<Tool> offered_tools(const ServerOptions& options);
+std::vector<Tool> offered_tools(const ServerOptions& options, cli::CommandTable commands);
 
 }  // namespace tarn::mcp

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <condition_variable>
 #include <thread>
 
 #include "catalog/catalog.h"
+#include "program/builtin_commands.h"
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
@@ -36,7 +38,7 @@ ServerOptions writes_allowed() {
 // project "my-game" selected).
 struct Harness {
   explicit Harness(ServerOptions options = {})
-      : server(std::move(options), app_runner(), out, "test", Context::background()) {}
+      : server(std::move(options), program::builtin_commands(), app_runner(), out, "test", Context::background()) {}
 
   AppRunner app_runner() {
     return [this](const std::vector<std::string>& label_words, const AppWork& work) {
@@ -199,7 +201,10 @@ TEST(McpServer, ToolCallsRunTheirCommandAndMapTheOutcome) {
   h.server.handle_line(call_line(2, "data_status", "{}"));
   json::Value failed = *h.answer_to(2).find("result");
   EXPECT_TRUE(failed.find("isError")->as_bool());
-  EXPECT_EQ(failed.find("structuredContent")->find("code")->as_string(), "command_failed");
+  // The service's failure as the runner gives it: its class and HTTP status.
+  EXPECT_EQ(failed.find("structuredContent")->find("code")->as_string(), "not_found");
+  EXPECT_EQ(failed.find("structuredContent")->find("message")->as_string(), "no");
+  EXPECT_EQ(failed.find("structuredContent")->find("http_status")->as_number(), 404);
 
   // Arguments that do not fit the schema never reach a command.
   h.server.handle_line(call_line(3, "wishlists_history", R"({"days":"seven"})"));
@@ -266,7 +271,7 @@ TEST(McpServer, ProgressIsSentOnlyWhenAskedAndBeforeTheResult) {
 TEST(McpServer, ToolsetsPickTheOfferedTools) {
   ServerOptions options;
   options.toolsets = {"catalog"};
-  std::vector<Tool> tools = offered_tools(options);
+  std::vector<Tool> tools = offered_tools(options, program::builtin_commands());
   ASSERT_EQ(tools.size(), 3u);
   EXPECT_EQ(tools[0].name, "catalog_search");
 
@@ -293,7 +298,7 @@ TEST(McpServer, NoToolTakesAFileOption) {
   ServerOptions everything;
   everything.allow_writes = true;
   everything.allow_external = true;
-  for (const Tool& tool : offered_tools(everything)) {
+  for (const Tool& tool : offered_tools(everything, program::builtin_commands())) {
     for (const json::Member& property : tool.input_schema.find("properties")->as_object()) {
       for (std::string_view file_option : {"input", "output", "upload", "file", "file_field", "file-field"}) {
         EXPECT_NE(property.key(), file_option) << tool.name;
@@ -797,6 +802,32 @@ TEST(McpConfirmation, TheStatelessRevisionAsksInARoundTripWithASingleUseState) {
   json::Value done = retry(8, arguments, good, "accept");
   EXPECT_EQ(done.find("resultType")->as_string(), "complete");
   EXPECT_NE(h.requests_sent, 0u);
+}
+
+// Tools are made from the commands' declarations: an option the command
+// takes but ignores is no argument, and the declared row caps are.
+TEST(McpServer, ToolsOfferTheArgumentsTheirCommandsUse) {
+  ServerOptions everything;
+  std::map<std::string, json::Value> properties;
+  for (const Tool& tool : offered_tools(everything, program::builtin_commands())) {
+    properties[tool.name] = *tool.input_schema.find("properties");
+  }
+  struct ArgumentCase {
+    std::string tool;
+    std::string argument;
+    bool offered;
+  };
+  const ArgumentCase cases[] = {
+      {"wishlists_history", "group_by", true},      {"wishlists_history", "granularity", true},
+      {"wishlists_geography", "group_by", false},   {"wishlists_geography", "granularity", false},
+      {"wishlists_geography", "max_rows", true},    {"wishlists_geography", "days", true},
+      {"projects_list", "max_rows", false},         {"context", "fields", true},
+      {"job", "wait", true},                        {"chart", "id", true},
+  };
+  for (const ArgumentCase& c : cases) {
+    ASSERT_EQ(properties.count(c.tool), 1u) << c.tool;
+    EXPECT_EQ(properties[c.tool].find(c.argument) != nullptr, c.offered) << c.tool << " " << c.argument;
+  }
 }
 
 TEST(McpServer, FailuresAreStructuredWithOneLineOfText) {

@@ -8,12 +8,6 @@
 
 namespace tarn::mcp {
 
-json::Value result_schema(std::initializer_list<std::pair<const char*, const char*>> keys) {
-  json::Object properties;
-  for (const auto& [key, type] : keys) properties.set(key, json::Object{{"type", type}});
-  return json::Object::record({{"type", "object"}, {"properties", std::move(properties)}});
-}
-
 json::Value Tool::to_json(bool renders_views) const {
   json::Object record = json::Object::record({{"name", name}, {"title", title}, {"description", description},
                                               {"inputSchema", input_schema}});

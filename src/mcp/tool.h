@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command_facts.h"
 #include "json/value.h"
 #include "mcp/cli_runner.h"
 #include "mcp/confirmation.h"
@@ -50,9 +51,8 @@ struct Tool {
 // texts, "enum", "minimum"/"maximum", "required", no other properties.
 std::optional<std::string> check_arguments(const json::Value& schema, const json::Object& arguments);
 
-// An output schema: the keys of a tool's structured result and their types,
-// none required (a failed call's structured content is its error envelope).
-json::Value result_schema(std::initializer_list<std::pair<const char*, const char*>> keys);
+// Output schemas are made as the commands' declarations make theirs.
+using cli::result_schema;
 
 // Argument values as command-line text.
 std::string argument_text(const json::Value& value);

@@ -8,6 +8,7 @@
 #include "commands/discovery/workflows.h"
 #include "mcp/guidance.h"
 #include "mcp/server.h"
+#include "program/builtin_commands.h"
 
 namespace tarn::mcp {
 namespace {
@@ -27,7 +28,7 @@ TEST(ToolWorkflows, TellTheCommandLinesRecipesInToolsThatExist) {
   everything.allow_writes = true;
   everything.allow_external = true;
   std::set<std::string> tools;
-  for (const Tool& t : offered_tools(everything)) tools.insert(t.name);
+  for (const Tool& t : offered_tools(everything, program::builtin_commands())) tools.insert(t.name);
 
   const std::vector<commands::Workflow> cli = commands::workflows();
   const std::vector<ToolWorkflow> told = tool_workflows();

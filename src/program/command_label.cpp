@@ -28,7 +28,7 @@ std::string command_label(const std::vector<std::string>& words, cli::CommandTab
                           const catalog::OperationNames& catalog) {
   std::string label = "unknown";
   std::size_t best = 0;
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
+  for (const cli::Listing* row : cli::listed_commands(commands)) {
     std::size_t n = prefix_words(words, row->command);
     if (n > best) {
       label = std::string(row->id);
@@ -47,10 +47,9 @@ std::string command_label(const std::vector<std::string>& words, cli::CommandTab
     for (std::string_view alias : op.aliases) consider(op.id, alias);
   }
   if (label != "unknown") return label;
-  for (const cli::BuiltinCommand& row : commands) {
-    for (std::string_view phrase : row.labels) {
-      if (prefix_words(words, phrase) > 0) return replace_all(phrase, " ", ".");
-    }
+  for (const cli::Command* command : cli::all_commands(commands)) {
+    if (!command->facts().labelled) continue;
+    if (prefix_words(words, command->phrase()) > 0) return replace_all(command->phrase(), " ", ".");
   }
   return label;
 }

@@ -64,9 +64,13 @@ std::vector<std::string> known_phrases(cli::CommandTable table) {
   std::vector<std::string> phrases;
   for (const cli::BuiltinCommand& row : table) {
     if (!row.words.empty()) add_phrases_of(row.words, phrases);
-    for (const auto& listed : row.listed) add_phrases_of(listed.command, phrases);
-    for (const auto& line : row.help) add_phrases_of(line.text, phrases);
-    for (std::string_view label : row.labels) add_phrases_of(label, phrases);
+    for (const cli::Command& command : row.commands) {
+      for (const auto& listed : command.facts().listed) add_phrases_of(listed.command, phrases);
+    }
+    for (const cli::HelpLine* line : cli::help_lines(row)) add_phrases_of(line->text, phrases);
+    for (const cli::Command& command : row.commands) {
+      if (command.facts().labelled) add_phrases_of(command.phrase(), phrases);
+    }
   }
   for (const catalog::OperationName name : catalog::operation_names()) add_phrases_of(name.command, phrases);
   return phrases;
@@ -119,7 +123,7 @@ std::vector<std::string> usage_options(std::string_view usage) {
 
 std::vector<std::string> corrections_for(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words,
                                          const Error& failure, std::string_view error_output) {
-  const std::string message = reported_error(failure).message;
+  const std::string message = command_line_error(failure).message;
   auto with_tarn = [](std::vector<std::string> found) {
     for (std::string& f : found) f = "tarn " + f;
     return found;

@@ -40,9 +40,60 @@
 #include "program/mcp_command.h"
 #include "testing/command_fixture.h"
 #include "util/strings.h"
+#include "testing/group_runner.h"
 
 namespace tarn::program {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "wishlists", words);
+}
+Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "steam", words);
+}
+Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "socials", words);
+}
+Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "radar", words);
+}
+Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "timeline", words);
+}
+Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "data", words);
+}
+Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "reddit", words);
+}
+Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "achievements", words);
+}
+Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "jobs", words);
+}
+Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "visuals", words);
+}
+Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "diagnostics", words);
+}
+Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "watch", words);
+}
+Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "mcp", words);
+}
+Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "auth", words);
+}
+Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "context", words);
+}
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "wishlists summary", words);
+}
 
 std::set<std::string> named_in(const std::string& text, const std::regex& pattern) {
   std::set<std::string> names;
@@ -63,10 +114,7 @@ std::set<std::string> declared_options(const cli::CommandDescription& command) {
 
 std::vector<cli::CommandDescription> every_declared_command() {
   std::vector<cli::CommandDescription> all;
-  for (const cli::BuiltinCommand& row : builtin_commands()) {
-    if (row.declared == nullptr) continue;
-    for (cli::CommandDescription& d : row.declared()) all.push_back(std::move(d));
-  }
+  for (const cli::Command* command : cli::all_commands(builtin_commands())) all.push_back(cli::describe(*command));
   return all;
 }
 
@@ -164,9 +212,11 @@ TEST(DeclaredOptions, HelpLinesAndListingsNameOnlyDeclaredOptions) {
     const std::string phrase(command.phrase);
     std::vector<std::string> texts;
     for (const cli::BuiltinCommand& row : builtin_commands()) {
-      for (const cli::BuiltinCommand::HelpLine& line : row.help) texts.emplace_back(line.text);
-      for (const cli::BuiltinCommand::Listing& entry : row.listed) {
-        texts.push_back(std::string(entry.usage).substr(std::string_view("tarn ").size()));
+      for (const cli::HelpLine* line : cli::help_lines(row)) texts.emplace_back(line->text);
+      for (const cli::Command& listed : row.commands) {
+        for (const cli::Listing& entry : listed.facts().listed) {
+          texts.push_back(std::string(entry.usage).substr(std::string_view("tarn ").size()));
+        }
       }
     }
     for (const std::string& text : texts) {

@@ -1,5 +1,7 @@
 #include "program/dispatch.h"
 
+#include <algorithm>
+
 #include "catalog/names.h"
 #include "cli/app.h"
 #include "program/command_label.h"
@@ -7,11 +9,13 @@
 #include "config/local_config.h"
 #include "program/builtin_commands.h"
 #include "program/corrections.h"
+#include "program/help.h"
 #include "runner/catalog_prefix.h"
 #include "tarn_version.h"
 #include "util/quote.h"
 #include "util/random.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::program {
 
@@ -66,11 +70,38 @@ std::optional<std::vector<std::string>> claim(const cli::BuiltinCommand& row, co
   return std::nullopt;
 }
 
+// The number of words of a phrase.
+std::size_t words_in(std::string_view phrase) {
+  return static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' ')) + 1;
+}
+
 }  // namespace
 
+Error run_row(cli::App& app, const ContextPtr& ctx, const cli::BuiltinCommand& row,
+              const std::vector<std::string>& rest) {
+  if (!row.handler_dispatches) {
+    for (const cli::Command& command : row.commands) {
+      if (!command.runs()) continue;
+      const std::string_view phrase = command.phrase();
+      if (words_in(phrase) == words_in(row.words)) return command.run_words(app, ctx, rest);
+      const std::string_view own = phrase.substr(phrase.rfind(' ') + 1);
+      if (rest.empty() ? own == row.when_alone : rest[0] == own) {
+        return command.run_words(app, ctx, rest.empty() ? rest : std::vector<std::string>(rest.begin() + 1, rest.end()));
+      }
+    }
+  }
+  return row.handler(app, ctx, rest);
+}
+
 Error dispatch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  // A person who asks a built-in command for help reads its page, as
+  // `tarn help <words>` writes it.
+  if (app.output_to_terminal && words.size() >= 2 && (words.back() == "--help" || words.back() == "-h")) {
+    const std::vector<std::string> named(words.begin(), words.end() - 1);
+    if (auto page = command_help_text(app.commands, named, app.default_host)) return app.out.write(*page);
+  }
   for (const cli::BuiltinCommand& row : app.commands) {
-    if (auto handed = claim(row, words)) return row.handler(app, ctx, *handed);
+    if (auto handed = claim(row, words)) return run_row(app, ctx, row, *handed);
   }
   return Error::plain("unknown command " + quote(words[0]) + "; run `tarn help`");
 }
@@ -94,12 +125,10 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
                    const AppWork& work) {
   if (settings.transport == nullptr) return Error::plain("the run was given no HTTP transport");
   if (settings.clock == nullptr) return Error::plain("the run was given no clock");
-  auto config = config::load_local_config(env);
-  if (!config) return config.error();
-  auto extracted = config::extract_host(words);
-  if (!extracted) return extracted.error();
+  TRY_ASSIGN(auto config, config::load_local_config(env));
+  TRY_ASSIGN(auto extracted, config::extract_host(words));
   auto host = config::normalize_host(
-      first_non_empty({extracted->value, env.value("TARN_API_URL"), config->host, settings.default_host}),
+      first_non_empty({extracted.value, env.value("TARN_API_URL"), config.host, settings.default_host}),
       settings.default_host);
   if (!host) return host.error();
 
@@ -107,7 +136,7 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   const Clock& clock = *settings.clock;
   client::ApiClient client;
   client.invocation_id = new_uuid_v4();
-  client.describe_command = [words = extracted->words, commands] {
+  client.describe_command = [words = extracted.words, commands] {
     return command_label(words, commands, catalog::operation_names());
   };
   client.host = *host;
@@ -119,10 +148,11 @@ Error run_with_app(const std::vector<std::string>& words, Writer& out, Writer& e
   client.identity_api_host = settings.identity_api_host;
   client.progress = settings.progress;
 
-  cli::App app{*host, std::move(*config), store, &client, out, err, env, clock, settings.default_host, settings.opener};
+  cli::App app{*host, std::move(config), store, &client, out, err, env, clock, settings.default_host, settings.opener};
   app.open_chart_engine = settings.open_chart_engine;
   app.commands = commands;
-  return work(app, extracted->words);
+  app.output_to_terminal = settings.output_to_terminal;
+  return work(app, extracted.words);
 }
 
 }  // namespace tarn::program

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/builtin_command.h"
 #include "client/transport.h"
 #include "credentials/store.h"
 #include "util/clock.h"
@@ -36,10 +37,17 @@ struct RunSettings {
   // what the run wrote to standard error, whose usage lists the options.
   std::vector<std::string>* corrections = nullptr;
   const std::string* error_output = nullptr;
+  bool output_to_terminal = false;  // standard output is a terminal
 };
 
 Error run(const ContextPtr& ctx, const std::vector<std::string>& words, Writer& out, Writer& err,
           credentials::CredentialStore* store, const Environment& env, const RunSettings& settings);
+
+// Runs what `row` claimed (`rest`: the words after the row's words): the
+// command of the group named by the word after them (the row's own command
+// when its phrase is the row's words), else the row's handler.
+Error run_row(cli::App& app, const ContextPtr& ctx, const cli::BuiltinCommand& row,
+              const std::vector<std::string>& rest);
 
 // Hands `words` (global options taken out) to the first row of the App's
 // command table that claims them.

@@ -14,6 +14,42 @@ namespace {
 
 constexpr const char* kHost = "https://tarn.test";
 
+// A person at a terminal who asks a built-in command for help reads its
+// page; a pipe gets the documents it always had.
+TEST(DispatchTest, HelpOfABuiltInCommandIsItsPageOnATerminal) {
+  struct Case {
+    std::vector<std::string> words;
+    bool terminal;
+    const char* starts;  // what standard output begins with
+    const char* message;  // "" when the command succeeds
+  };
+  const Case cases[] = {
+      {{"wishlists", "history", "--help"}, true, "tarn wishlists history\n", ""},
+      {{"context", "-h"}, true, "tarn context\n", ""},
+      {{"auth", "login", "--help"}, true, "tarn auth login\n", ""},
+      {{"wishlists", "history", "--help"}, false, "{", ""},
+      {{"help", "wishlists", "histroy"}, true, "", "no built-in command is called \"wishlists histroy\"; run `tarn help` for the list"},
+      {{"help", "wishlists", "histroy"}, false, "Tarn CLI\n", ""},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    MapEnvironment env;
+    env.set("TARN_CONFIG_DIR", dir.path());
+    env.set("TARN_API_URL", kHost);
+    testing::FakeTransport transport;
+    testing::MemoryCredentialStore store;
+    FixedClock clock(date::sys_days{date::year{2025} / 3 / 12});
+    RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
+    settings.output_to_terminal = c.terminal;
+    StringWriter out;
+    StringWriter err;
+    Error e = run(Context::background(), c.words, out, err, &store, env, settings);
+    const std::string where = ::testing::PrintToString(c.words) + (c.terminal ? " on a terminal" : " in a pipe");
+    EXPECT_EQ(e ? e.message() : std::string(), c.message) << where;
+    EXPECT_EQ(out.text().substr(0, std::string(c.starts).size()), c.starts) << where << "\n" << out.text();
+  }
+}
+
 // Which handler the dispatcher picks for the account and data commands:
 // seen from the request it sends, or the message it fails with.
 TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {

@@ -71,6 +71,7 @@ int entry(int argc, char** argv, const std::string& default_host) {
   // The person at a terminal: the human view when asked for and standard
   // output is a terminal; corrections when standard error is one.
   const bool err_on_terminal = terminal::is_terminal(2);
+  settings.output_to_terminal = terminal::is_terminal(1);
   auto view_option = extract_view_option(words);
   bool human = false;
   if (view_option) {
@@ -102,7 +103,7 @@ int entry(int argc, char** argv, const std::string& default_host) {
     return 0;
   }
 
-  CommandError reported = reported_error(error);
+  CommandError reported = command_line_error(error);
   if (err_on_terminal) {
     (void)err.write(failure_text(reported, human, terminal::colour_wanted(env), corrections));
   } else {

@@ -23,9 +23,9 @@ constexpr std::string_view kEnvironment = R"(Environment:
 }  // namespace
 
 std::string help_text(cli::CommandTable commands, const std::string& default_host) {
-  std::vector<const cli::BuiltinCommand::HelpLine*> lines;
-  for (const cli::BuiltinCommand& command : commands) {
-    for (const cli::BuiltinCommand::HelpLine& line : command.help) lines.push_back(&line);
+  std::vector<const cli::HelpLine*> lines;
+  for (const cli::BuiltinCommand& row : commands) {
+    for (const cli::HelpLine* line : cli::help_lines(row)) lines.push_back(line);
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
 
@@ -59,23 +59,21 @@ std::optional<std::string> command_help_text(cli::CommandTable commands, const s
   std::string phrase;
   for (const std::string& word : words) phrase += (phrase.empty() ? "" : " ") + word;
   for (const cli::BuiltinCommand& row : commands) {
-    if (row.declared == nullptr) continue;
-    for (const cli::CommandDescription& command : row.declared()) {
-      if (command.phrase != phrase) continue;
+    for (const cli::Command& command : row.commands) {
+      if (command.phrase() != phrase) continue;
       std::string text = "tarn " + phrase + "\n";
-      for (const cli::BuiltinCommand::Listing& entry : row.listed) {
-        if (entry.command != phrase) continue;
+      for (const cli::Listing& entry : command.facts().listed) {
         text += "\nUsage: " + std::string(entry.usage) + "\n\n" + std::string(entry.description) + "\n";
       }
       std::string examples;
-      for (const cli::BuiltinCommand::HelpLine& line : row.help) {
-        const std::string_view example = line.text;
+      for (const cli::HelpLine* line : cli::help_lines(row)) {
+        const std::string_view example = line->text;
         if (example.substr(0, phrase.size()) == phrase) examples += "  tarn " + replace_all(std::string(example), "{default_host}", default_host) + "\n";
       }
       if (!examples.empty()) text += "\nExamples:\n" + examples;
-      if (!command.options.empty()) {
+      if (!command.options().empty()) {
         text += "\nOptions:\n";
-        for (const cli::OptionSpec& spec : command.options) text += option_line(spec);
+        for (const cli::OptionSpec& spec : command.options()) text += option_line(spec);
       }
       return text;
     }

@@ -76,7 +76,7 @@ cli::CommandResult serve_mcp(cli::App& app, const ContextPtr& ctx, const mcp::Se
 
   const bool http = options.http;
   const int port = static_cast<int>(options.port);
-  mcp::Server server(options, std::move(run_app), app.out, TARN_VERSION, ctx);
+  mcp::Server server(options, app.commands, std::move(run_app), app.out, TARN_VERSION, ctx);
   if (!http) {
     // Answers go out as they are ready, each a line of its own.
     if (auto e = server.serve(STDIN_FILENO)) return e;
@@ -101,10 +101,6 @@ const cli::CommandDeclaration<mcp::ServerOptions>& mcp_command() {
   static const cli::CommandDeclaration<mcp::ServerOptions> command{"mcp", mcp::server_option_table(), parse_mcp,
                                                                    serve_mcp};
   return command;
-}
-
-Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, mcp_command(), words);
 }
 
 }  // namespace tarn::program

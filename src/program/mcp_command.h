@@ -17,7 +17,4 @@ namespace tarn::program {
 // returns no output of its own.
 const cli::CommandDeclaration<mcp::ServerOptions>& mcp_command();
 
-// The command table's handler.
-Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
-
 }  // namespace tarn::program

@@ -12,6 +12,17 @@ constexpr const char* kUsage = "usage: tarn view [human|json]";
 
 }  // namespace
 
+const cli::CommandDeclaration<ViewOptions>& view_command() {
+  static const cli::CommandDeclaration<ViewOptions> command{
+      "view",
+      {{{.name = "view",
+         .help = "The view to keep: human (tables and sentences on a terminal) or json",
+         .choices = {"human", "json"},
+         .positional = true},
+        [](ViewOptions& o) -> std::string& { return o.view; }}}};
+  return command;
+}
+
 Error run_view(cli::App& app, const ContextPtr&, const std::vector<std::string>& words) {
   if (words.size() > 1) return Error::plain(kUsage);
   if (words.empty()) {

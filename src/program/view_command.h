@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -13,5 +14,11 @@ namespace tarn::program {
 
 // `words` are those after "view". Prints one line of text.
 Error run_view(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+struct ViewOptions {
+  std::string view;
+};
+// What the help and completion know of it, described only.
+const cli::CommandDeclaration<ViewOptions>& view_command();
 
 }  // namespace tarn::program

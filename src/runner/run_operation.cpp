@@ -21,6 +21,7 @@
 #include "runner/redact_input.h"
 #include "util/new_file_writer.h"
 #include "util/quote.h"
+#include "util/try.h"
 
 namespace tarn::runner {
 
@@ -99,18 +100,15 @@ Error write_in_place(cli::App& app, const catalog::Operation& op, const runner::
   response.ends.attach(response.body);
   json::RawValue data(response.body, &response.ends);
   if (!inv.fields.empty()) {
-    auto selected = cli::select_raw(data, inv.fields);
-    if (!selected) return selected.error();
-    data = *selected;
+    TRY_ASSIGN(data, cli::select_raw(data, inv.fields));
   }
   // Every check of the format runs before the first byte is written.
-  auto shaped = cli::RawShapedOutput::check(inv.format, data);
-  if (!shaped) return shaped.error();
+  TRY_ASSIGN(const auto shaped, cli::RawShapedOutput::check(inv.format, data));
   json::Value document;
   if (inv.format != "csv" && inv.format != "ndjson") {
     document = success_envelope(app, op, first_value(inv.query, "product"), json::Value(kDataSlot), response.headers);
   }
-  auto write = [&](Writer& to) { return shaped->write(to, document, kDataSlot); };
+  auto write = [&](Writer& to) { return shaped.write(to, document, kDataSlot); };
   if (!inv.output.empty()) return write_new_file(inv.output, write);
   return write(out);
 }
@@ -136,9 +134,8 @@ Error run_operation(cli::App& app, const ContextPtr& ctx, const std::vector<std:
   for (const std::string& word : words) {
     if (word == "--help" || word == "-h") return cli::write_json(app.out, operation.to_json());
   }
-  auto parsed = runner::parse_invocation(app, words, operation, read_stdin);
-  if (!parsed) return parsed.error();
-  return run_invocation(app, ctx, operation, *parsed);
+  TRY_ASSIGN(auto parsed, runner::parse_invocation(app, words, operation, read_stdin));
+  return run_invocation(app, ctx, operation, parsed);
 }
 
 Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
@@ -148,9 +145,8 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
 
 Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
                      runner::Invocation& inv, Writer& out) {
-  auto filled = fill_path(operation.path, inv.paths);
-  if (!filled) return filled.error();
-  const std::string path = *filled + query_suffix(inv.query);
+  TRY_ASSIGN(const std::string filled, fill_path(operation.path, inv.paths));
+  const std::string path = filled + query_suffix(inv.query);
 
   if (inv.dry) return cli::write_json(out, dry_run_document(app, operation, inv, path));
 
@@ -159,9 +155,7 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   request.path = path;
   std::shared_ptr<client::MultipartUpload> upload;
   if (!inv.file.empty()) {
-    auto opened = client::MultipartUpload::open(inv.file, inv.upload_field, inv.body);
-    if (!opened) return opened.error();
-    upload = std::move(*opened);
+    TRY_ASSIGN(upload, client::MultipartUpload::open(inv.file, inv.upload_field, inv.body));
     request.content_type = upload->content_type();
     request.body_source = [upload](char* buffer, std::size_t size) { return upload->read(buffer, size); };
     request.body_size_hint = upload->size();
@@ -179,18 +173,14 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   if (inv.stream || operation.id == "chat.messages.create") return api.stream(deadline, request, out);
 
   if (!inv.output.empty()) {
-    if (auto e = refuse_existing_output(inv.output)) return e;
+    TRY(refuse_existing_output(inv.output));
   }
   client::ExecuteResponse response;
   if (inv.all) {
     if (operation.method != "GET") return Error::plain("--all requires a read operation");
-    auto merged = api.all_pages(deadline, path, inv.max_bytes);
-    if (!merged) return merged.error();
-    response.body = std::move(*merged);
+    TRY_ASSIGN(response.body, api.all_pages(deadline, path, inv.max_bytes));
   } else {
-    auto answered = api.execute(deadline, request, inv.output);
-    if (!answered) return answered.error();
-    response = std::move(*answered);
+    TRY_ASSIGN(response, api.execute(deadline, request, inv.output));
   }
 
   if (response.saved) {
@@ -219,18 +209,15 @@ Error run_invocation(cli::App& app, const ContextPtr& ctx, const catalog::Operat
   }
 
   if (!inv.fields.empty()) {
-    auto selected = cli::select_fields(std::move(data), inv.fields);
-    if (!selected) return selected.error();
-    data = std::move(*selected);
+    TRY_ASSIGN(data, cli::select_fields(std::move(data), inv.fields));
   }
   if (inv.format != "csv" && inv.format != "ndjson") {
     data = success_envelope(app, operation, first_value(inv.query, "product"), std::move(data), response.headers);
   }
   // Every check of the format runs before the first byte is written.
-  auto shaped = cli::ShapedOutput::check(inv.format, data);
-  if (!shaped) return shaped.error();
-  if (!inv.output.empty()) return write_new_file(inv.output, [&](Writer& file) { return shaped->write(file); });
-  return shaped->write(out);
+  TRY_ASSIGN(const auto shaped, cli::ShapedOutput::check(inv.format, data));
+  if (!inv.output.empty()) return write_new_file(inv.output, [&](Writer& file) { return shaped.write(file); });
+  return shaped.write(out);
 }
 
 namespace {
@@ -239,25 +226,16 @@ namespace {
 // answer (the success envelope) kept as the output.
 cli::CommandResult run_builtin(cli::App& app, const ContextPtr& ctx, const catalog::Operation& operation,
                                runner::Invocation inv, const std::string& project) {
-  auto completed = complete_invocation(app, operation, std::move(inv), project);
-  if (!completed) return completed.error();
+  TRY_ASSIGN(auto completed, complete_invocation(app, operation, std::move(inv), project));
   StringWriter answer;
-  if (auto e = run_invocation(app, ctx, operation, *completed, answer)) return e;
+  TRY(run_invocation(app, ctx, operation, completed, answer));
   return cli::CommandOutput::of_json_text(answer.text());
-}
-
-Result<UsageOptions> parse_usage(cli::App& app, const std::vector<std::string>& words) {
-  return cli::parse_options(usage_command().options, usage_command().phrase, words, app.err);
 }
 
 cli::CommandResult run_usage_report(cli::App& app, const ContextPtr& ctx, const UsageOptions& options) {
   runner::Invocation inv;
   if (options.days != 0) inv.query["days"] = {std::to_string(options.days)};
   return run_builtin(app, ctx, usage_operation(), std::move(inv), "");
-}
-
-Result<CapabilitiesOptions> parse_capabilities(cli::App& app, const std::vector<std::string>& words) {
-  return cli::parse_options(capabilities_command().options, capabilities_command().phrase, words, app.err);
 }
 
 cli::CommandResult run_capabilities_report(cli::App& app, const ContextPtr& ctx, const CapabilitiesOptions& options) {
@@ -272,8 +250,12 @@ const cli::CommandDeclaration<UsageOptions>& usage_command() {
       {{{"days", cli::OptionType::Integer, "Days of activity to report (the service's default when not given)", "",
          {}, 1, 90},
         [](UsageOptions& o) -> long long& { return o.days; }}},
-      parse_usage,
-      run_usage_report};
+      nullptr,
+      run_usage_report,
+      cli::CommandFacts{.listed = {{4, "usage", "usage", "read",
+        "tarn usage [--days 1..90]",
+        "Organization owner/admin report of unsampled CLI activity and observed work"}},
+       .help = {{cli::HelpSection::Account, 3, R"(usage --days 7)"}}}};
   return command;
 }
 
@@ -282,8 +264,12 @@ const cli::CommandDeclaration<CapabilitiesOptions>& capabilities_command() {
       "capabilities",
       {{cli::project_option(),
         [](CapabilitiesOptions& o) -> std::string& { return o.project; }}},
-      parse_capabilities,
-      run_capabilities_report};
+      nullptr,
+      run_capabilities_report,
+      cli::CommandFacts{.listed = {{27, "capabilities", "capabilities", "read",
+        "tarn capabilities [--project ID]",
+        "Discover server operations, membership, modules and feature availability"}},
+       .help = {{cli::HelpSection::Discovery, 33, R"(capabilities)"}}}};
   return command;
 }
 

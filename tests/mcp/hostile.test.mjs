@@ -162,8 +162,9 @@ test('deep input is answered compactly', async () => {
 test('soak: floods of calls, cancellations, malformed and huge lines', async () => {
   const server = await started();
   await mock.reset();
-  // Every read of reviews waits, so calls pile up.
-  await mock.script({ method: 'GET', path: '/api/reviews', status: 200, body: { reviews: [] }, delay_ms: 300, times: 1000 });
+  // Every read of reviews waits, so calls pile up, long enough that every
+  // cancellation arrives while its call still runs or waits.
+  await mock.script({ method: 'GET', path: '/api/reviews', status: 200, body: { reviews: [] }, delay_ms: 1000, times: 1000 });
   const calls = [];
   const total = 300;
   for (let i = 0; i < total; i++) {

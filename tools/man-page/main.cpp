@@ -41,12 +41,9 @@ std::string option_entry(const tarn::cli::OptionSpec& spec) {
 // The declared options of the command `phrase`, when it has any.
 std::string options_of(std::string_view phrase) {
   std::string out;
-  for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
-    if (row.declared == nullptr) continue;
-    for (const tarn::cli::CommandDescription& command : row.declared()) {
-      if (command.phrase != phrase) continue;
-      for (const tarn::cli::OptionSpec& spec : command.options) out += option_entry(spec);
-    }
+  for (const tarn::cli::Command* command : tarn::cli::all_commands(tarn::program::builtin_commands())) {
+    if (command->phrase() != phrase) continue;
+    for (const tarn::cli::OptionSpec& spec : command->options()) out += option_entry(spec);
   }
   return out;
 }
@@ -55,8 +52,8 @@ std::string options_of(std::string_view phrase) {
 std::string examples_of(std::string_view phrase, const std::string& default_host) {
   std::string out;
   for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
-    for (const auto& line : row.help) {
-      std::string text(line.text);
+    for (const tarn::cli::HelpLine* line : tarn::cli::help_lines(row)) {
+      std::string text(line->text);
       if (std::string_view(text).substr(0, phrase.size()) != phrase) continue;
       text = tarn::replace_all(text, "{default_host}", default_host);
       out += (out.empty() ? ".PP\nExamples:\n.RS\n" : "") + std::string(".nf\ntarn ") + roff(text) + "\n.fi\n";
@@ -93,15 +90,19 @@ int main(int argc, char** argv) {
   }
   // The commands that the listing leaves out, with their help lines.
   for (const tarn::cli::BuiltinCommand& row : tarn::program::builtin_commands()) {
-    if (row.declared == nullptr || !row.listed.empty()) continue;
-    for (const tarn::cli::CommandDescription& command : row.declared()) {
-      page += ".SS " + roff(command.phrase) + "\n";
+    bool listed = false;
+    for (const tarn::cli::Command& command : row.commands) listed = listed || !command.facts().listed.empty();
+    if (listed) continue;
+    for (const tarn::cli::Command& command : row.commands) {
+      page += ".SS " + roff(command.phrase()) + "\n";
       // The read commands of the data section; the others say what they do in their help.
       bool data = false;
-      for (const auto& line : row.help) data = data || line.section == tarn::cli::HelpSection::Data;
+      for (const tarn::cli::HelpLine* line : tarn::cli::help_lines(row)) {
+        data = data || line->section == tarn::cli::HelpSection::Data;
+      }
       if (data) page += "Effect: read.\n";
-      page += examples_of(command.phrase, default_host);
-      for (const tarn::cli::OptionSpec& spec : command.options) page += option_entry(spec);
+      page += examples_of(command.phrase(), default_host);
+      for (const tarn::cli::OptionSpec& spec : command.options()) page += option_entry(spec);
     }
   }
   page += ".SH ENVIRONMENT\n"

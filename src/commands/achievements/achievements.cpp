@@ -10,6 +10,7 @@
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/query_string.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -141,33 +142,38 @@ Result<AchievementsOptions> parse_achievements_get(cli::App& app, const std::vec
 }
 
 cli::CommandResult run_achievements_get(cli::App& app, const ContextPtr& ctx, const AchievementsOptions& options) {
-  auto project = resolve_project(app, options.project);
-  if (!project) return project.error();
-  auto body = app.client->request_json(ctx, "GET", "/api/dashboard/overview?" + encode_query({{"product", *project}}));
-  if (!body) return body.error();
-  auto overview = json::parse(*body);
-  if (!overview) return overview.error();
-  if (auto err = json::expect_object(*overview, "dashboardOverview")) return err;
-  return cli::CommandOutput::of_document(achievements_project_document(*project, *overview));
+  TRY_ASSIGN(auto project, resolve_project(app, options.project));
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/dashboard/overview?" + encode_query({{"product", project}})));
+  TRY_ASSIGN(auto overview, json::parse(body));
+  if (auto err = json::expect_object(overview, "dashboardOverview")) return err;
+  return cli::CommandOutput::of_document(achievements_project_document(project, overview));
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<AchievementsListOptions>& achievements_list_command() {
-  static const cli::CommandDeclaration<AchievementsListOptions> command{"achievements list", {}, parse_achievements_list, run_achievements_list};
+  static const cli::CommandDeclaration<AchievementsListOptions> command{"achievements list", {}, parse_achievements_list, run_achievements_list,
+      cli::CommandFacts{.listed = {{6, "achievements.list", "achievements list", "read",
+        "tarn achievements list",
+        "List all Tarn milestone thresholds from the canonical registry"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<AchievementsOptions>& achievements_get_command() {
-  static const cli::CommandDeclaration<AchievementsOptions> command{"achievements get", achievements_get_table(), parse_achievements_get, run_achievements_get};
+  static const cli::CommandDeclaration<AchievementsOptions> command{"achievements get", achievements_get_table(), parse_achievements_get, run_achievements_get,
+      cli::CommandFacts{.listed = {{7, "achievements.get", "achievements get", "read",
+        "tarn achievements get --project ID",
+        "Inspect durable unlocks and current progress"}},
+       .tool = cli::ToolFacts{.name = "achievements",
+                         .title = "Achievements",
+                         .description = "Milestone unlocks and current progress.",
+                         .toolset = "data",
+                         .position = 12,
+                         .output_schema = [] { return cli::contract_schema("tarn.achievements.v1", {{"project", "string"}, {"milestones", "array"}, {"source", "object"}}); },
+                         .caps = cli::RowCaps{{"milestones", "source.achievements.unlocks"}, 20, 500}}}};
   return command;
 }
 
-Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] == "list") return cli::run_declared(app, ctx, achievements_list_command(), {});
-  if (words[0] != "get") return Error::plain("usage: tarn achievements list|get [--project ID]");
-  return cli::run_declared(app, ctx, achievements_get_command(),
-                           std::vector<std::string>(words.begin() + 1, words.end()));
-}
+Error achievements_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain("usage: tarn achievements list|get [--project ID]"); }
 
 }  // namespace tarn::commands

@@ -30,6 +30,7 @@ const cli::CommandDeclaration<AchievementsListOptions>& achievements_list_comman
 const cli::CommandDeclaration<AchievementsOptions>& achievements_get_command();
 
 // The command table's handler.
-Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "achievements" with a word that names none of its commands.
+Error achievements_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -41,14 +41,14 @@ cli::CommandResult run_agent_instructions(cli::App&, const ContextPtr&, const Ag
 
 const cli::CommandDeclaration<AgentInstructionsOptions>& agent_instructions_command() {
   static const cli::CommandDeclaration<AgentInstructionsOptions> command{"agent instructions", {}, parse_agent_instructions,
-                                                                        run_agent_instructions};
+                                                                        run_agent_instructions,
+      cli::CommandFacts{.listed = {{3, "agent.instructions", "agent instructions", "local",
+        "tarn agent instructions",
+        "Print an optional SKILL.md bootstrap; does not write files"}},
+       .help = {{cli::HelpSection::Account, 2, R"(agent instructions)"}}}};
   return command;
 }
 
-Error run_agent(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] != "instructions") return Error::plain(kAgentUsage);
-  return cli::run_declared(app, ctx, agent_instructions_command(),
-                           std::vector<std::string>(words.begin() + 1, words.end()));
-}
+Error agent_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain(kAgentUsage); }
 
 }  // namespace tarn::commands

@@ -20,6 +20,7 @@ struct AgentInstructionsOptions {};
 const cli::CommandDeclaration<AgentInstructionsOptions>& agent_instructions_command();
 
 // The command table's handler.
-Error run_agent(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
+// "agent" without "instructions".
+Error agent_usage(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

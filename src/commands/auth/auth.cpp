@@ -11,6 +11,7 @@
 #include "util/strings.h"
 #include "util/url.h"
 #include "util/utf8.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -38,20 +39,19 @@ struct DeviceAuthorization {
 };
 
 Result<DeviceAuthorization> decode_device_authorization(std::string_view body) {
-  auto value = json::parse(body);
-  if (!value) return value.error();
+  TRY_ASSIGN(auto value, json::parse(body));
   const char* type = "deviceAuthorization";
-  if (auto err = json::expect_object(*value, type)) return err;
+  if (auto err = json::expect_object(value, type)) return err;
   DeviceAuthorization out;
-  if (!value->is_object()) return out;
+  if (!value.is_object()) return out;
   for (auto [key, field] : {std::pair{"device_code", &out.device_code}, std::pair{"user_code", &out.user_code},
                             std::pair{"verification_uri", &out.verification_uri},
                             std::pair{"verification_uri_complete", &out.verification_uri_complete},
                             std::pair{"error", &out.error}, std::pair{"error_description", &out.error_description}}) {
-    if (auto err = json::read_string(*value, key, type, *field)) return err;
+    if (auto err = json::read_string(value, key, type, *field)) return err;
   }
-  if (auto err = json::read_integer(*value, "expires_in", type, out.expires_in)) return err;
-  if (auto err = json::read_integer(*value, "interval", type, out.interval)) return err;
+  if (auto err = json::read_integer(value, "expires_in", type, out.expires_in)) return err;
+  if (auto err = json::read_integer(value, "interval", type, out.interval)) return err;
   return out;
 }
 
@@ -77,11 +77,10 @@ bool printable(std::string_view text) {
 cli::CommandResult run_auth_login(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   client::ApiClient& client = *app.client;
   if (!client.env_token().empty()) return Error::plain("unset TARN_TOKEN before logging in");
-  auto config = client.public_config(ctx);
-  if (!config) return config.error();
+  TRY_ASSIGN(auto config, client.public_config(ctx));
 
-  auto response = client.post_form(ctx, config->device_authorization_endpoint,
-                                   {{"client_id", config->workos_client_id}}, client::kMiB);
+  auto response = client.post_form(ctx, config.device_authorization_endpoint,
+                                   {{"client_id", config.workos_client_id}}, client::kMiB);
   if (!response) return response.error();
   auto device = decode_device_authorization(response->body);
   if (!device) return device.error().wrap("decode device authorization");
@@ -118,8 +117,8 @@ cli::CommandResult run_auth_login(cli::App& app, const ContextPtr& ctx, const Au
   while (DeadlineClock::now() < deadline) {
     if (auto err = app.clock.sleep_for(polling, interval)) return ended(err);
     client::TokenExchange exchange = client.exchange_token_once(
-        polling, config->token_endpoint,
-        {{"grant_type", kDeviceGrant}, {"device_code", device->device_code}, {"client_id", config->workos_client_id}});
+        polling, config.token_endpoint,
+        {{"grant_type", kDeviceGrant}, {"device_code", device->device_code}, {"client_id", config.workos_client_id}});
     if (!exchange.error) {
       tokens = std::move(exchange.response);
       break;
@@ -137,28 +136,25 @@ cli::CommandResult run_auth_login(cli::App& app, const ContextPtr& ctx, const Au
   }
   if (!tokens) return ctx->done() ? ctx->err() : Error::plain(kExpired);
 
-  auto location = app.store->save(app.host, {tokens->access_token, tokens->refresh_token});
-  if (!location) return location.error();
+  TRY_ASSIGN(auto location, app.store->save(app.host, {tokens->access_token, tokens->refresh_token}));
   app.config.set_project(app.host, "");
   if (auto err = config::save_local_config(app.env, app.config)) return err;
   auto check = client.request_json(polling, "GET", "/api/cli/v1/context");
   if (!check) return check.error().wrap("signed in, but Tarn access is not ready");
-  return cli::CommandOutput::of_text("Authenticated with Tarn. Credentials saved in " + *location + ".\n");
+  return cli::CommandOutput::of_text("Authenticated with Tarn. Credentials saved in " + location + ".\n");
 }
 
 cli::CommandResult run_auth_status(cli::App& app, const ContextPtr& ctx, const AuthOptions&) {
-  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/context");
-  if (!body) return body.error();
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/cli/v1/context"));
   // The service's document as received; only the layout is ours.
-  return cli::CommandOutput::of_json_text(json::indent_raw(*body));
+  return cli::CommandOutput::of_json_text(json::indent_raw(body));
 }
 
 cli::CommandResult run_auth_refresh(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
   if (!app.client->env_token().empty()) {
     return Error::plain("TARN_TOKEN cannot be refreshed; unset it to use the saved login");
   }
-  auto token = app.client->access_token(ctx, true);
-  if (!token) return token.error();
+  TRY_ASSIGN(auto token, app.client->access_token(ctx, true));
   return run_auth_status(app, ctx, options);
 }
 
@@ -226,19 +222,31 @@ const cli::CommandDeclaration<AuthOptions>& auth_login_command() {
       {{{"no-open", cli::OptionType::Switch, "Do not open the verification URL in a browser"},
         [](AuthOptions& o) -> bool& { return o.no_open; }}},
       parse_auth_words<parse_auth_login>,
-      run_auth_login};
+      run_auth_login,
+      cli::CommandFacts{.listed = {{8, "auth.login", "auth login", "identity",
+        "tarn auth login [--host URL]",
+        "Browser-approved device login; credentials stay in the local secure store"}},
+       .help = {{cli::HelpSection::Account, 4, R"(auth login [--host {default_host}])"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<AuthOptions>& auth_status_command() {
   static const cli::CommandDeclaration<AuthOptions> command{"auth status", {}, parse_auth_words<parse_auth_status>,
-                                                           run_auth_status};
+                                                           run_auth_status,
+      cli::CommandFacts{.listed = {{9, "auth.status", "auth status", "read",
+        "tarn auth status",
+        "Inspect the authenticated user and organization"}},
+       .help = {{cli::HelpSection::Account, 5, R"(auth status)"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<AuthOptions>& auth_refresh_command() {
   static const cli::CommandDeclaration<AuthOptions> command{"auth refresh", {}, parse_auth_words<parse_auth_refresh>,
-                                                           run_auth_refresh};
+                                                           run_auth_refresh,
+      cli::CommandFacts{.listed = {{10, "auth.refresh", "auth refresh", "identity",
+        "tarn auth refresh",
+        "Rotate the saved session"}},
+       .help = {{cli::HelpSection::Account, 6, R"(auth refresh)"}}}};
   return command;
 }
 
@@ -248,7 +256,11 @@ const cli::CommandDeclaration<AuthOptions>& auth_logout_command() {
       {{{"local-only", cli::OptionType::Switch, "Remove local credentials without revoking the WorkOS session"},
         [](AuthOptions& o) -> bool& { return o.local_only; }}},
       parse_auth_words<parse_auth_logout>,
-      run_auth_logout};
+      run_auth_logout,
+      cli::CommandFacts{.listed = {{11, "auth.logout", "auth logout", "identity",
+        "tarn auth logout",
+        "Revoke and remove the saved session"}},
+       .help = {{cli::HelpSection::Account, 7, R"(auth logout)"}}}};
   return command;
 }
 
@@ -278,20 +290,13 @@ const cli::CommandDeclaration<AuthOptions>& auth_command(AuthOptions::Action act
 }  // namespace
 
 Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options) {
-  auto output = auth_command(options.action).run(app, ctx, options);
-  if (!output) return output.error();
-  return cli::write_output(app.out, *output);
+  TRY_ASSIGN(auto output, auth_command(options.action).run(app, ctx, options));
+  return cli::write_output(app.out, output);
 }
 
-Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+Error auth_other(cli::App&, const ContextPtr&, const std::vector<std::string>& words) {
   if (words.empty()) return Error::plain("usage: tarn auth login|status|refresh|logout");
-  const std::string& verb = words[0];
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (verb == "login") return cli::run_declared(app, ctx, auth_login_command(), rest);
-  if (verb == "status") return cli::run_declared(app, ctx, auth_status_command(), rest);
-  if (verb == "refresh") return cli::run_declared(app, ctx, auth_refresh_command(), rest);
-  if (verb == "logout") return cli::run_declared(app, ctx, auth_logout_command(), rest);
-  return Error::plain("unknown auth command " + quote(verb));
+  return Error::plain("unknown auth command " + quote(words[0]));
 }
 
 }  // namespace tarn::commands

@@ -41,7 +41,7 @@ Result<AuthOptions> parse_auth(const std::vector<std::string>& words, Writer& er
 // Runs the command `options.action` names and writes its output.
 Error run_auth(cli::App& app, const ContextPtr& ctx, const AuthOptions& options);
 
-// The command table's handler: parse, then run.
-Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "auth" with no word, or one that names none of its commands.
+Error auth_other(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -8,6 +8,7 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "util/clock.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -91,11 +92,10 @@ Result<std::string> render_chart(std::string_view format, const ChartRun& run, V
   if (format == "json") {
     return json::encode(chart_document(run, std::move(model), host, now), {.indent = true, .escape_html = true});
   }
-  auto svg = chart_svg(run, model);
-  if (!svg) return svg.error();
-  if (format == "png") return charts::rasterize_svg(*svg);
-  if (format == "html") return std::string(kChartHtmlPrefix) + *svg;
-  return std::move(*svg);
+  TRY_ASSIGN(auto svg, chart_svg(run, model));
+  if (format == "png") return charts::rasterize_svg(svg);
+  if (format == "html") return std::string(kChartHtmlPrefix) + svg;
+  return svg;
 }
 
 }  // namespace tarn::commands

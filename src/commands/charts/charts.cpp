@@ -7,6 +7,7 @@
 #include "cli/project_resolution.h"
 #include "json/encode.h"
 #include "json/parse.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -24,9 +25,8 @@ Result<json::Object*> payload_object(Value& payload) {
 
 // GET `route` with the chart's query, decoded.
 Result<Value> get_json(cli::App& app, const ContextPtr& ctx, const std::string& route, const std::string& query) {
-  auto body = app.client->request_json(ctx, "GET", route + "?" + query);
-  if (!body) return body.error();
-  return json::parse(*body);
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", route + "?" + query));
+  return json::parse(body);
 }
 
 // The launch forecast needs the outstanding wishlists when the saved
@@ -37,25 +37,21 @@ bool lacks_forecast(const Value& payload) {
 }
 
 Error add_outstanding_wishlists(cli::App& app, const ContextPtr& ctx, const std::string& query, Value& payload) {
-  auto object = payload_object(payload);
-  if (!object) return object.error();
-  auto answer = get_json(app, ctx, "/api/financials/outstanding", query);
-  if (!answer) return answer.error();
-  if (!answer->is_null() && !answer->is_object()) {
+  TRY_ASSIGN(auto object, payload_object(payload));
+  TRY_ASSIGN(auto answer, get_json(app, ctx, "/api/financials/outstanding", query));
+  if (!answer.is_null() && !answer.is_object()) {
     return Error::plain("cannot decode outstanding wishlists: not a JSON object");
   }
-  const Value* outstanding = answer->find("outstanding_wishlists");
-  (*object)->set("forecast_wishlists", outstanding == nullptr ? Value() : *outstanding);
+  const Value* outstanding = answer.find("outstanding_wishlists");
+  (object)->set("forecast_wishlists", outstanding == nullptr ? Value() : *outstanding);
   return {};
 }
 
 // The sales-per-visit line of the visits chart divides units sold by visits.
 Error add_sales_timeline(cli::App& app, const ContextPtr& ctx, const std::string& query, Value& payload) {
-  auto object = payload_object(payload);
-  if (!object) return object.error();
-  auto answer = get_json(app, ctx, "/api/impact/sales-timeline-data", query);
-  if (!answer) return answer.error();
-  (*object)->set("salesTimeline", std::move(*answer));
+  TRY_ASSIGN(auto object, payload_object(payload));
+  TRY_ASSIGN(auto answer, get_json(app, ctx, "/api/impact/sales-timeline-data", query));
+  (object)->set("salesTimeline", std::move(answer));
   return {};
 }
 
@@ -87,66 +83,57 @@ struct ComputedChart {
 // `options` were checked against the definitions (the chart is set).
 Result<ComputedChart> compute_chart(cli::App& app, const ContextPtr& ctx, const ChartOptions* options,
                                     const Clock& clock, const charts::Engine& engine) {
-  auto project = resolve_project(app, options->project);
-  if (!project) return project.error();
-  auto range = options->range.values(clock);
-  if (!range) return range.error();
-  auto settings = accept_chart_settings(*options->chart, options->settings);
-  if (!settings) return settings.error();
+  TRY_ASSIGN(auto project, resolve_project(app, options->project));
+  TRY_ASSIGN(auto range, options->range.values(clock));
+  TRY_ASSIGN(auto settings, accept_chart_settings(*options->chart, options->settings));
 
   const charts::Definition& chart = *options->chart;
-  const std::string query = encode_query(chart_query(*options, *project, *range));
-  auto payload_text = app.client->request_json(ctx, "GET", chart.endpoint + "?" + query);
-  if (!payload_text) return payload_text.error();
-  auto payload = json::parse(*payload_text);
-  if (!payload) return payload.error();
+  const std::string query = encode_query(chart_query(*options, project, range));
+  TRY_ASSIGN(auto payload_text, app.client->request_json(ctx, "GET", chart.endpoint + "?" + query));
+  TRY_ASSIGN(auto payload, json::parse(payload_text));
 
   bool extended = false;
-  if (chart.id == "launch_forecast" && lacks_forecast(*payload)) {
-    if (auto e = add_outstanding_wishlists(app, ctx, query, *payload)) return e;
+  if (chart.id == "launch_forecast" && lacks_forecast(payload)) {
+    if (auto e = add_outstanding_wishlists(app, ctx, query, payload)) return e;
     extended = true;
   }
-  if (chart.id == "steam_store_visits" && setting_on(*settings, "sales_per_visit_line")) {
-    if (auto e = add_sales_timeline(app, ctx, query, *payload)) return e;
+  if (chart.id == "steam_store_visits" && setting_on(settings, "sales_per_visit_line")) {
+    if (auto e = add_sales_timeline(app, ctx, query, payload)) return e;
     extended = true;
   }
-  if (extended) *payload_text = json::compact(*payload);
+  if (extended) payload_text = json::compact(payload);
 
   auto build_ctx = Context::with_timeout(ctx, kChartBuildDeadline);
-  auto built = charts::Build(engine, build_ctx, chart.id, *payload_text, range->from, range->to,
-                             options->range.granularity, *settings);
+  auto built = charts::Build(engine, build_ctx, chart.id, payload_text, range.from, range.to,
+                             options->range.granularity, settings);
   if (!built) return built.error();
 
   Value events;
-  if (setting_on(*settings, "timeline_events")) {
-    auto answer = app.client->request_json(ctx, "GET", "/api/timeline/events?" + query);
-    if (!answer) return answer.error();
-    auto kept = charts::FilterEvents(*answer, range->from, range->to);
-    if (!kept) return kept.error();
-    events = std::move(*kept);
+  if (setting_on(settings, "timeline_events")) {
+    TRY_ASSIGN(auto answer, app.client->request_json(ctx, "GET", "/api/timeline/events?" + query));
+    TRY_ASSIGN(auto kept, charts::FilterEvents(answer, range.from, range.to));
+    events = std::move(kept);
   }
 
   ChartRun run{&chart,
                options->style,
-               std::move(*project),
-               std::move(*range),
+               std::move(project),
+               std::move(range),
                options->range.granularity,
-               std::move(*settings),
-               std::move(*payload),
+               std::move(settings),
+               std::move(payload),
                std::move(events)};
-  auto model = shape_chart_model(*built, run);
-  if (!model) return model.error();
-  return ComputedChart{*options, std::move(run), std::move(*model)};
+  TRY_ASSIGN(auto model, shape_chart_model(*built, run));
+  return ComputedChart{*options, std::move(run), std::move(model)};
 }
 
 cli::CommandResult run_checked_chart(cli::App& app, const ContextPtr& ctx, const ChartOptions& options,
                                      const charts::Engine& engine) {
-  auto computed = compute_chart(app, ctx, &options, app.clock, engine);
-  if (!computed) return computed.error();
+  TRY_ASSIGN(auto computed, compute_chart(app, ctx, &options, app.clock, engine));
   auto bytes =
-      render_chart(computed->options.format, computed->run, std::move(computed->model), app.host, app.clock.now());
+      render_chart(computed.options.format, computed.run, std::move(computed.model), app.host, app.clock.now());
   if (!bytes) return bytes.error();
-  return chart_output(computed->options, std::move(*bytes));
+  return chart_output(computed.options, std::move(*bytes));
 }
 
 // The chart engine and its definitions, as every chart command begins.
@@ -160,20 +147,17 @@ struct ChartSetting {
 // are known; `computes` lets the HTTP client get ready while the engine
 // starts and computes them.
 Result<ChartSetting> open_charts(cli::App& app, const ContextPtr& ctx, bool computes) {
-  auto engine = app.chart_engine();
-  if (!engine) return engine.error();
+  TRY_ASSIGN(auto engine, app.chart_engine());
   if (computes && app.client != nullptr && app.client->transport != nullptr) app.client->transport->prepare();
-  ChartSetting setting{*engine, Context::with_timeout(ctx, kChartsDeadline), {}};
-  auto definitions = charts::Definitions(**engine, setting.ctx);
-  if (!definitions) return definitions.error();
-  setting.definitions = std::move(*definitions);
+  ChartSetting setting{engine, Context::with_timeout(ctx, kChartsDeadline), {}};
+  TRY_ASSIGN(auto definitions, charts::Definitions(*engine, setting.ctx));
+  setting.definitions = std::move(definitions);
   return setting;
 }
 
 cli::CommandResult run_charts_list(cli::App& app, const ContextPtr& ctx, const ChartsListOptions&) {
-  auto setting = open_charts(app, ctx, false);
-  if (!setting) return setting.error();
-  return cli::CommandOutput::of_document(charts_list_document(setting->definitions));
+  TRY_ASSIGN(auto setting, open_charts(app, ctx, false));
+  return cli::CommandOutput::of_document(charts_list_document(setting.definitions));
 }
 
 Result<ChartsListOptions> parse_charts_list(cli::App&, const std::vector<std::string>&) { return ChartsListOptions{}; }
@@ -182,25 +166,22 @@ Result<ChartsListOptions> parse_charts_list(cli::App&, const std::vector<std::st
 // the options checked as the command line's parse does.
 template <const char* Sub>
 cli::CommandResult run_chart_record(cli::App& app, const ContextPtr& ctx, const ChartOptions& given) {
-  auto setting = open_charts(app, ctx, true);
-  if (!setting) return setting.error();
+  TRY_ASSIGN(auto setting, open_charts(app, ctx, true));
   ChartOptions options = given;
   options.sub = Sub;
-  if (auto e = check_chart_options(options, setting->definitions)) return e;
-  return run_checked_chart(app, setting->ctx, options, *setting->engine);
+  if (auto e = check_chart_options(options, setting.definitions)) return e;
+  return run_checked_chart(app, setting.ctx, options, *setting.engine);
 }
 
 // The command line reads the definitions once and parses against them
 // (run_charts); this parse serves only those that hand over words.
 template <const char* Sub>
 Result<ChartOptions> parse_chart_words(cli::App& app, const std::vector<std::string>& words) {
-  auto setting = open_charts(app, Context::background(), false);
-  if (!setting) return setting.error();
+  TRY_ASSIGN(auto setting, open_charts(app, Context::background(), false));
   std::vector<std::string> line{Sub};
   line.insert(line.end(), words.begin(), words.end());
-  auto options = parse_chart_options(line, setting->definitions, app.err);
-  if (!options) return options.error();
-  options->chart = nullptr;  // points into this parse's definitions
+  TRY_ASSIGN(auto options, parse_chart_options(line, setting.definitions, app.err));
+  options.chart = nullptr;  // points into this parse's definitions
   return options;
 }
 
@@ -210,19 +191,45 @@ constexpr char kExport[] = "export";
 }  // namespace
 
 const cli::CommandDeclaration<ChartsListOptions>& charts_list_command() {
-  static const cli::CommandDeclaration<ChartsListOptions> command{"charts list", {}, parse_charts_list, run_charts_list};
+  static const cli::CommandDeclaration<ChartsListOptions> command{"charts list", {}, parse_charts_list, run_charts_list,
+      cli::CommandFacts{.listed = {{17, "charts.list", "charts list", "read",
+        "tarn charts list",
+        "List shared dashboard chart definitions and supported settings"}},
+       .help = {{cli::HelpSection::Automation, 23, R"(charts list)"}},
+       .tool = cli::ToolFacts{.name = "charts_list",
+                         .title = "Chart list",
+                         .description = "Chart ids, types and settings for the chart tool.",
+                         .toolset = "charts",
+                         .position = 13,
+                         .output_schema = [] { return cli::contract_schema("tarn.charts.v1", {{"charts", "array"}, {"map_attribution", "string"}}); },
+                         .caps = cli::RowCaps{{"charts"}, 12, 200}}}};
   return command;
 }
 
 const cli::CommandDeclaration<ChartOptions>& charts_get_command() {
   static const cli::CommandDeclaration<ChartOptions> command{"charts get", chart_option_table(),
-                                                             parse_chart_words<kGet>, run_chart_record<kGet>};
+                                                             parse_chart_words<kGet>, run_chart_record<kGet>,
+      cli::CommandFacts{.listed = {{18, "charts.get", "charts get", "read",
+        "tarn charts get <id> [--project ID] [--from DATE --to DATE] [--granularity day|week|month] [--setting key=value] [--type bar|line|map]",
+        "Return the same chart calculation used in the dashboard"}},
+       .help = {{cli::HelpSection::Automation, 24, R"(charts get <id> --project slug --from YYYY-MM-DD --to YYYY-MM-DD)"}},
+       .tool = cli::ToolFacts{.name = "chart",
+                         .title = "Chart image",
+                         .description = "Compute one dashboard chart for a project and date range: a PNG image and the chart document (model "
+                                        "labels and values, settings, provenance).",
+                         .toolset = "charts",
+                         .position = 14,
+                         .output_schema = [] { return cli::contract_schema("tarn.charts.v1", {{"chart", "object"}}); },
+                         .result = cli::ToolResult::ChartImage}}};
   return command;
 }
 
 const cli::CommandDeclaration<ChartOptions>& charts_export_command() {
   static const cli::CommandDeclaration<ChartOptions> command{"charts export", chart_option_table(),
-                                                             parse_chart_words<kExport>, run_chart_record<kExport>};
+                                                             parse_chart_words<kExport>, run_chart_record<kExport>,
+      cli::CommandFacts{.listed = {{22, "charts.export", "charts export", "read",
+        "tarn charts export <id> --format json|svg|png|html --output PATH [chart flags]",
+        "Export chart data or a portable rendering"}}}};
   return command;
 }
 
@@ -231,15 +238,12 @@ namespace {
 // One computation of checked `options`, rendered as the document and the PNG.
 Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, ChartOptions& options,
                                     const std::function<void(const std::string&)>& note = nullptr) {
-  auto computed = compute_chart(app, setting.ctx, &options, app.clock, *setting.engine);
-  if (!computed) return computed.error();
+  TRY_ASSIGN(auto computed, compute_chart(app, setting.ctx, &options, app.clock, *setting.engine));
   const auto now = app.clock.now();
-  auto document = render_chart("json", computed->run, computed->model, app.host, now);
-  if (!document) return document.error();
+  TRY_ASSIGN(auto document, render_chart("json", computed.run, computed.model, app.host, now));
   if (note) note("rendering PNG");
-  auto png = render_chart("png", computed->run, std::move(computed->model), app.host, now);
-  if (!png) return png.error();
-  return ChartRenderings{std::move(*document), std::move(*png)};
+  TRY_ASSIGN(auto png, render_chart("png", computed.run, std::move(computed.model), app.host, now));
+  return ChartRenderings{std::move(document), std::move(png)};
 }
 
 }  // namespace
@@ -247,37 +251,31 @@ Result<ChartRenderings> render_both(cli::App& app, const ChartSetting& setting, 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const ChartOptions& given,
                                                       const std::function<void(const std::string&)>& note) {
-  auto setting = open_charts(app, ctx, true);
-  if (!setting) return setting.error();
+  TRY_ASSIGN(auto setting, open_charts(app, ctx, true));
   ChartOptions options = given;
   options.sub = "get";
   options.format = "json";
   options.output.clear();
-  if (auto e = check_chart_options(options, setting->definitions)) return e;
-  return render_both(app, *setting, options, note);
+  if (auto e = check_chart_options(options, setting.definitions)) return e;
+  return render_both(app, setting, options, note);
 }
 
 Result<ChartRenderings> render_chart_document_and_png(cli::App& app, const ContextPtr& ctx,
                                                       const std::vector<std::string>& words) {
-  auto setting = open_charts(app, ctx, true);
-  if (!setting) return setting.error();
-  auto options = parse_chart_options(words, setting->definitions, app.err);
-  if (!options) return options.error();
-  return render_both(app, *setting, *options);
+  TRY_ASSIGN(auto setting, open_charts(app, ctx, true));
+  TRY_ASSIGN(auto options, parse_chart_options(words, setting.definitions, app.err));
+  return render_both(app, setting, options);
 }
 
 Error run_charts(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   const bool listing = words.empty() || words[0] == "list";
-  auto setting = open_charts(app, ctx, !listing);
-  if (!setting) return setting.error();
+  TRY_ASSIGN(auto setting, open_charts(app, ctx, !listing));
   if (listing) {
-    return cli::write_json(app.out, charts_list_document(setting->definitions));
+    return cli::write_json(app.out, charts_list_document(setting.definitions));
   }
-  auto options = parse_chart_options(words, setting->definitions, app.err);
-  if (!options) return options.error();
-  auto output = run_checked_chart(app, setting->ctx, *options, *setting->engine);
-  if (!output) return output.error();
-  return cli::write_output(app.out, *output);
+  TRY_ASSIGN(auto options, parse_chart_options(words, setting.definitions, app.err));
+  TRY_ASSIGN(auto output, run_checked_chart(app, setting.ctx, options, *setting.engine));
+  return cli::write_output(app.out, output);
 }
 
 }  // namespace tarn::commands

@@ -14,6 +14,7 @@
 #include "terminal/terminal.h"
 #include "util/strings.h"
 #include "view/text_width.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -82,6 +83,12 @@ std::string chart_caption(std::string_view document) {
   return join(parts, " · ");
 }
 
+const cli::CommandDeclaration<ChartOptions>& charts_show_command() {
+  static const cli::CommandDeclaration<ChartOptions> command{
+      "charts show", chart_option_table(), nullptr, nullptr, cli::CommandFacts{.labelled = true}};
+  return command;
+}
+
 Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
   if (words.empty() || words[0].starts_with("-")) {
     return Error::plain("usage: tarn charts show <chart-id> [--project slug] [--from date --to date] [--setting name=value]");
@@ -90,10 +97,9 @@ Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<st
   get_words.insert(get_words.end(), words.begin(), words.end());
   const std::optional<Graphics> chosen = terminal::graphics_named(trim(app.env.value("TARN_GRAPHICS")));
   const bool on_terminal = terminal::is_terminal(1);
-  auto rendered = render_chart_document_and_png(app, ctx, get_words);
-  if (!rendered) return rendered.error();
+  TRY_ASSIGN(auto rendered, render_chart_document_and_png(app, ctx, get_words));
   if (!on_terminal && !chosen) {
-    if (auto e = app.out.write(rendered->document)) return e;
+    if (auto e = app.out.write(rendered.document)) return e;
     return app.out.write("\n");
   }
 
@@ -110,25 +116,23 @@ Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<st
     size.height_px = answer.height_px;
   }
 
-  auto pixels = decode_png(rendered->png);
-  if (!pixels) return pixels.error();
-  const terminal::ImageFit fit = terminal::fit_image(pixels->width, pixels->height, size);
+  TRY_ASSIGN(auto pixels, decode_png(rendered.png));
+  const terminal::ImageFit fit = terminal::fit_image(pixels.width, pixels.height, size);
   const bool tmux = terminal::inside_tmux(app.env);
   std::string drawn;
   switch (answer.graphics) {
-    case Graphics::Kitty: drawn = terminal::kitty_image(rendered->png, fit, tmux); break;
-    case Graphics::Iterm: drawn = terminal::iterm_image(rendered->png, fit, tmux); break;
+    case Graphics::Kitty: drawn = terminal::kitty_image(rendered.png, fit, tmux); break;
+    case Graphics::Iterm: drawn = terminal::iterm_image(rendered.png, fit, tmux); break;
     case Graphics::Sixel: {
-      auto sixel = terminal::sixel_image(terminal::resize(*pixels, fit.width_px, fit.height_px), tmux);
-      if (!sixel) return sixel.error();
-      drawn = std::move(*sixel);
+      TRY_ASSIGN(auto sixel, terminal::sixel_image(terminal::resize(pixels, fit.width_px, fit.height_px), tmux));
+      drawn = std::move(sixel);
       break;
     }
     case Graphics::Blocks:
-      drawn = terminal::block_image(terminal::resize(*pixels, fit.columns, fit.rows * 2), block_colours(app.env));
+      drawn = terminal::block_image(terminal::resize(pixels, fit.columns, fit.rows * 2), block_colours(app.env));
       break;
   }
-  const std::string title = chart_caption(rendered->document);
+  const std::string title = chart_caption(rendered.document);
   if (!title.empty()) {
     if (auto e = app.out.write(title + "\n")) return e;
   }

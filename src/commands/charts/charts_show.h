@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "cli/command_declaration.h"
+#include "commands/charts/chart_options.h"
 #include "util/context.h"
 #include "util/error.h"
 
@@ -19,6 +21,10 @@ namespace tarn::commands {
 // blocks) chooses the drawing instead of the terminal's answer, and draws
 // off a terminal too (at COLUMNS × LINES cells, else 80 × 24).
 Error run_charts_show(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+
+// What the help and completion know of it: the chart options, described
+// only (run_charts_show draws, rather than returning a document).
+const cli::CommandDeclaration<ChartOptions>& charts_show_command();
 
 // The line over the drawing, from a chart document: "Wishlist development ·
 // my-game · 2026-12-11 to 2026-12-17". The service's words in it are made

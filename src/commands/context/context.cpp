@@ -7,6 +7,7 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "util/query_string.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -17,13 +18,15 @@ cli::OptionTable<BriefingOptions> context_table() {
   return {
       {{"project", OptionType::Text, "Project ID or slug"},
        [](BriefingOptions& o) -> std::string& { return o.project; }},
-      {{"topic", OptionType::Text, "overview|analytics|publishing|reddit|visuals", "overview",
-        {"overview", "analytics", "publishing", "reddit", "visuals"}},
+      // The service decides which topics exist.
+      {cli::left_to_command({"topic", OptionType::Text, "overview|analytics|publishing|reddit|visuals", "overview",
+        {"overview", "analytics", "publishing", "reddit", "visuals"}}),
        [](BriefingOptions& o) -> std::string& { return o.topic; }},
       {{.name = "format",
         .help = "json|markdown",
         .default_text = "json",
         .choices = {"json", "markdown"},
+        .checked_by_command = true,
         .command_line_only = true},
        [](BriefingOptions& o) -> std::string& { return o.format; }},
       {{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "false",
@@ -45,7 +48,18 @@ cli::CommandResult run_context(cli::App& app, const ContextPtr& ctx, const Brief
 
 const cli::CommandDeclaration<BriefingOptions>& context_command() {
   static const cli::CommandDeclaration<BriefingOptions> command{"context", context_table(), parse_context,
-                                                                run_context};
+                                                                run_context,
+      cli::CommandFacts{.listed = {{2, "context", "context", "read",
+        "tarn context --project ID [--topic analytics|publishing|reddit|visuals] [--format json|markdown]",
+        "Read the versioned project briefing, source status, caveats and workflows"}},
+       .help = {{cli::HelpSection::Account, 1, R"(context [--project ID] [--topic analytics|publishing|reddit|visuals] [--format json|markdown])"}},
+       .tool = cli::ToolFacts{.name = "context",
+                         .title = "Project briefing",
+                         .description = "Start here: the project briefing with source status, freshness, caveats and suggested workflows.",
+                         .toolset = "context",
+                         .position = 1,
+                         .output_schema = [] { return cli::service_document_schema("The service's agent context document (tarn.agent_context.v1)"); },
+                         .caps = cli::RowCaps{}}}};
   return command;
 }
 
@@ -63,26 +77,19 @@ cli::CommandResult run_context(cli::App& app, const ContextPtr& ctx, const Brief
   if (options.format != "json" && options.format != "markdown") {
     return Error::plain("format must be json or markdown");
   }
-  auto project = resolve_project(app, options.project);
-  if (!project) return project.error();
+  TRY_ASSIGN(auto project, resolve_project(app, options.project));
   // The service decides which topics exist; the topic goes as typed.
-  std::string path = "/api/cli/v1/agent-context?" + encode_query({{"product", *project}, {"topic", options.topic}});
+  std::string path = "/api/cli/v1/agent-context?" + encode_query({{"product", project}, {"topic", options.topic}});
   // The runner's request: service failures come back as structured errors.
   client::OperationRequest request;
   request.method = "GET";
   request.path = path;
-  auto response = app.client->execute(ctx, request);
-  if (!response) return response.error();
-  auto document = json::parse(response->body);
-  if (!document) return document.error();
-  if (options.format == "markdown") return cli::CommandOutput::of_text(markdown_briefing(*document), "text/markdown");
-  return cli::CommandOutput::of_document(std::move(*document));
+  TRY_ASSIGN(auto response, app.client->execute(ctx, request));
+  TRY_ASSIGN(auto document, json::parse(response.body));
+  if (options.format == "markdown") return cli::CommandOutput::of_text(markdown_briefing(document), "text/markdown");
+  return cli::CommandOutput::of_document(std::move(document));
 }
 
 }  // namespace
-
-Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, context_command(), words);
-}
 
 }  // namespace tarn::commands

@@ -27,7 +27,4 @@ const cli::CommandDeclaration<BriefingOptions>& context_command();
 // The Markdown briefing around the agent context document.
 std::string markdown_briefing(const json::Value& document);
 
-// The command table's handler.
-Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

@@ -5,9 +5,15 @@
 #include "client/command_error.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "context", words);
+}
 
 using testing::CommandFixture;
 

@@ -15,6 +15,7 @@ namespace tarn::commands {
 const cli::CommandDeclaration<ProjectOptions>& data_status_command();
 
 // The command table's handler: the words after "data".
-Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "data" without "status".
+Error data_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

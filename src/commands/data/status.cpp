@@ -1,4 +1,5 @@
 #include "commands/data/data.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -11,22 +12,26 @@ Result<ProjectOptions> parse_data_status(cli::App& app, const std::vector<std::s
 }
 
 cli::CommandResult run_data_status(cli::App& app, const ContextPtr& ctx, const ProjectOptions& options) {
-  auto scope = resolve_scope(app, options.project, nullptr);
-  if (!scope) return scope.error();
-  return get_envelope(app, ctx, "data status", *scope, "/api/integrations/summary", {{"product", scope->project}});
+  TRY_ASSIGN(auto scope, resolve_scope(app, options.project, nullptr));
+  return get_envelope(app, ctx, "data status", scope, "/api/integrations/summary", {{"product", scope.project}});
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<ProjectOptions>& data_status_command() {
   static const cli::CommandDeclaration<ProjectOptions> command{"data status", project_table<ProjectOptions>(),
-                                                               parse_data_status, run_data_status};
+                                                               parse_data_status, run_data_status,
+      cli::CommandFacts{.help = {{cli::HelpSection::Data, 18, R"(data status [--project slug])"}},
+       .labelled = true,
+       .tool = cli::ToolFacts{.name = "data_status",
+                         .title = "Data status",
+                         .description = "Freshness and coverage of each data source.",
+                         .toolset = "data",
+                         .position = 10,
+                         .output_schema = [] { return cli::data_envelope_schema(); }}}};
   return command;
 }
 
-Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] != "status") return Error::plain("usage: tarn data status [--project slug]");
-  return cli::run_declared(app, ctx, data_status_command(), after_first(words));
-}
+Error data_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain("usage: tarn data status [--project slug]"); }
 
 }  // namespace tarn::commands

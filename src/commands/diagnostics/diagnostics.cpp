@@ -33,14 +33,14 @@ cli::CommandResult run_diagnostics_get(cli::App& app, const ContextPtr& ctx, con
 
 const cli::CommandDeclaration<DiagnosticOptions>& diagnostics_get_command() {
   static const cli::CommandDeclaration<DiagnosticOptions> command{"diagnostics get", diagnostic_option_table(),
-                                                                 parse_diagnostics_get, run_diagnostics_get};
+                                                                 parse_diagnostics_get, run_diagnostics_get,
+      cli::CommandFacts{.listed = {{1, "diagnostics.get", "diagnostics get", "read",
+        "tarn diagnostics get --path <audited-relative-path> [--max-requests 1..10] [--max-rows 1..100] [--timeout 30s]",
+        "Capture bounded Tarn GET evidence with an existing valid token; never refresh credentials or follow redirects"}},
+       .help = {{cli::HelpSection::Data, 11, R"(diagnostics get --path '/api/socials/events-page?product=your-game&start_date=2026-10-01&end_date=2026-10-01&limit=5')"}}}};
   return command;
 }
 
-Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] != "get") return Error::plain("use diagnostics get --path <audited API path>");
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  return cli::run_declared(app, ctx, diagnostics_get_command(), rest);
-}
+Error diagnostics_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain("use diagnostics get --path <audited API path>"); }
 
 }  // namespace tarn::commands

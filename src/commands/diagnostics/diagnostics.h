@@ -23,6 +23,7 @@ json::Value diagnostics_document(const std::string& default_host, const std::vec
 const cli::CommandDeclaration<DiagnosticOptions>& diagnostics_get_command();
 
 // `words` are the words after "diagnostics".
-Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "diagnostics" without "get".
+Error diagnostics_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

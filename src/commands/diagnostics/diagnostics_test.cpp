@@ -6,9 +6,15 @@
 
 #include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "diagnostics", words);
+}
 
 using testing::FakeTransport;
 using Reply = FakeTransport::Reply;

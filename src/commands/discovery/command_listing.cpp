@@ -39,7 +39,7 @@ std::string unterminated_indented(const json::Value& v) { return json::encode(v,
 // A built-in command's row as the encoder lays out its record
 // (Listing::to_json), nested in the list: written straight out, without a
 // tree to build and encode for each of the rows.
-void append_row(std::string& out, const cli::BuiltinCommand::Listing& row) {
+void append_row(std::string& out, const cli::Listing& row) {
   const std::pair<std::string_view, std::string_view> members[] = {
       {"id", row.id}, {"command", row.command}, {"effect", row.effect}, {"usage", row.usage},
       {"description", row.description}};
@@ -113,7 +113,7 @@ cli::CommandOutput command_listing_output(const ListingOptions& options, cli::Co
   json::Array flags;
   for (const char* flag : kCommonFlags) flags.emplace_back(flag);
   std::size_t room = 1024;
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
+  for (const cli::Listing* row : cli::listed_commands(commands)) {
     room += row->usage.size() + row->description.size() + 128;
   }
   if (!every_summary) {
@@ -133,7 +133,7 @@ cli::CommandOutput command_listing_output(const ListingOptions& options, cli::Co
     out += first ? "\n    " : ",\n    ";
     first = false;
   };
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) {
+  for (const cli::Listing* row : cli::listed_commands(commands)) {
     if (!listed(options, prefix, row->id, row->effect)) continue;
     next_element();
     append_row(out, *row);
@@ -188,12 +188,9 @@ const cli::CommandDeclaration<ListingOptions>& commands_command() {
        {{.name = "json", .type = OptionType::Switch, .help = "JSON output (always)", .command_line_only = true},
         [](ListingOptions& o) -> bool& { return o.json_output; }}},
       parse_commands,
-      run_command_listing};
+      run_command_listing,
+      cli::CommandFacts{.help = {{cli::HelpSection::Discovery, 31, R"(commands --prefix publishing --json)"}}}};
   return command;
-}
-
-Error run_commands(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, commands_command(), words);
 }
 
 }  // namespace tarn::commands

@@ -36,7 +36,4 @@ std::string command_listing(const ListingOptions& options, cli::CommandTable com
 // listed, stay the program's read-only text (CommandOutput::static_text).
 cli::CommandOutput command_listing_output(const ListingOptions& options, cli::CommandTable commands);
 
-// The command table's handler: parse, then write the listing.
-Error run_commands(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

@@ -60,7 +60,7 @@ std::string fish_script(const std::vector<std::string>& phrases) {
 
 std::vector<std::string> command_phrases(cli::CommandTable commands) {
   std::vector<std::string> phrases;
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(commands)) phrases.emplace_back(row->command);
+  for (const cli::Listing* row : cli::listed_commands(commands)) phrases.emplace_back(row->command);
   for (const catalog::OperationName op : catalog::operation_names()) phrases.emplace_back(op.command);
   return phrases;
 }
@@ -97,12 +97,12 @@ const cli::CommandDeclaration<CompletionOptions>& completion_command() {
          .required = true},
         [](CompletionOptions& o) -> std::string& { return o.shell; }}},
       parse_completion,
-      run_completion_script};
+      run_completion_script,
+      cli::CommandFacts{.listed = {{28, "completion", "completion", "local",
+        "tarn completion bash|zsh|fish",
+        "Generate shell completion source"}},
+       .help = {{cli::HelpSection::Automation, 28, R"(completion bash|zsh|fish)"}}}};
   return command;
-}
-
-Error run_completion(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, completion_command(), words);
 }
 
 }  // namespace tarn::commands

@@ -27,7 +27,4 @@ struct CompletionOptions {
 // Its one positional word names the shell.
 const cli::CommandDeclaration<CompletionOptions>& completion_command();
 
-// The command table's handler.
-Error run_completion(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

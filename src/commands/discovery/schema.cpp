@@ -31,7 +31,7 @@ Result<SchemaOptions> parse_schema(cli::App&, const std::vector<std::string>& wo
 
 cli::CommandResult run_schema_description(cli::App& app, const ContextPtr&, const SchemaOptions& options) {
   const std::string id = replace_all(options.operation, " ", ".");
-  for (const cli::BuiltinCommand::Listing* row : cli::listed_commands(app.commands)) {
+  for (const cli::Listing* row : cli::listed_commands(app.commands)) {
     if (row->id == id) return cli::CommandOutput::of_document(row->to_json());
   }
   if (std::optional<OperationTexts> op = find_operation_texts(options.operation)) return operation_record_output(*op);
@@ -55,12 +55,9 @@ const cli::CommandDeclaration<SchemaOptions>& schema_command() {
          .command_line_only = true},
         [](SchemaOptions& o) -> bool& { return o.json_output; }}},
       parse_schema,
-      run_schema_description};
+      run_schema_description,
+      cli::CommandFacts{.help = {{cli::HelpSection::Discovery, 32, R"(schema publishing.publications.create)"}}}};
   return command;
-}
-
-Error run_schema(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, schema_command(), words);
 }
 
 Error run_trailing_help(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
@@ -68,7 +65,7 @@ Error run_trailing_help(cli::App& app, const ContextPtr& ctx, const std::vector<
   if (std::optional<OperationTexts> op = find_operation_texts(text)) {
     return cli::write_output(app.out, operation_record_output(*op));
   }
-  return run_commands(app, ctx, {"--prefix", text});
+  return cli::run_declared(app, ctx, commands_command(), {"--prefix", text});
 }
 
 }  // namespace tarn::commands

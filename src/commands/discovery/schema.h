@@ -21,10 +21,6 @@ struct SchemaOptions {
 // operation's full record.
 const cli::CommandDeclaration<SchemaOptions>& schema_command();
 
-// The command table's handler: the words after `schema` name the
-// operation; "--json" words are ignored.
-Error run_schema(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
-
 // Help for command words typed before a final "--help": the operation's
 // record when the words name one, else the listing for that prefix.
 // `words` excludes the "--help" itself.

@@ -158,12 +158,13 @@ const cli::CommandDeclaration<WorkflowsOptions>& workflows_command() {
       {{{.name = "id", .help = "Workflow identifier; none or \"list\" lists them all", .positional = true},
         [](WorkflowsOptions& o) -> std::string& { return o.id; }}},
       parse_workflows,
-      run_workflows_recipes};
+      run_workflows_recipes,
+      cli::CommandFacts{.listed = {{5, "workflows", "workflows", "read",
+        "tarn workflows [list|id]",
+        "Discover step-by-step agent workflows, operation IDs and recovery rules"}},
+       .help = {{cli::HelpSection::Discovery, 29, R"(workflows)"},
+                 {cli::HelpSection::Discovery, 30, R"(workflows publishing)"}}}};
   return command;
-}
-
-Error run_workflows(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, workflows_command(), words);
 }
 
 }  // namespace tarn::commands

@@ -38,7 +38,4 @@ struct WorkflowsOptions {
 // identifier is matched without regard to case).
 const cli::CommandDeclaration<WorkflowsOptions>& workflows_command();
 
-// The command table's handler; at most one word.
-Error run_workflows(cli::App& app, const ContextPtr&, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

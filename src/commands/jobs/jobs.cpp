@@ -14,6 +14,7 @@
 #include "util/progress.h"
 #include "util/query_string.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -74,7 +75,8 @@ cli::OptionTable<JobsOptions> jobs_get_table() {
       {{.name = "kind",
         .help = "quill, socials or publishing",
         .choices = {"quill", "socials", "publishing"},
-        .required = true},
+        .required = true,
+        .checked_by_command = true},
        [](JobsOptions& o) -> std::string& { return o.kind; }},
       {{"wait", OptionType::Switch, "Wait for terminal status", "false"},
        [](JobsOptions& o) -> bool& { return o.wait; }},
@@ -107,26 +109,23 @@ cli::CommandResult run_jobs_get(cli::App& app, const ContextPtr& ctx, const Jobs
   if (timeout <= Duration::zero() || interval < std::chrono::milliseconds(100)) {
     return Error::plain("timeout must be positive and interval at least 100ms");
   }
-  auto resolved = resolve_project(app, options.project);
-  if (!resolved) return resolved.error();
+  TRY_ASSIGN(auto resolved, resolve_project(app, options.project));
   const JobKind* job = nullptr;
   for (const JobKind& k : kJobKinds) {
     if (k.kind == kind) job = &k;
   }
   if (job == nullptr) return Error::plain("--kind must be quill, socials or publishing");
   const std::string path =
-      std::string(job->path) + "?" + encode_query({{std::string(job->id_parameter), id}, {"product", *resolved}});
+      std::string(job->path) + "?" + encode_query({{std::string(job->id_parameter), id}, {"product", resolved}});
 
   // One deadline bounds every request and the whole wait.
   ContextPtr deadline = Context::with_timeout(ctx, timeout);
   ProgressScope progress(progress_or_silent(app.client->progress));
   const auto started = std::chrono::steady_clock::now();
   while (true) {
-    auto body = app.client->request_json(deadline, "GET", path);
-    if (!body) return body.error();
-    auto response = json::parse(*body);
-    if (!response) return response.error();
-    const std::string state = job_state(*response, kind);
+    TRY_ASSIGN(auto body, app.client->request_json(deadline, "GET", path));
+    TRY_ASSIGN(auto response, json::parse(body));
+    const std::string state = job_state(response, kind);
     const JobStateClass state_class = classify_job_state(state);
     const bool terminal = state_class != JobStateClass::Running;
 
@@ -138,7 +137,7 @@ cli::CommandResult run_jobs_get(cli::App& app, const ContextPtr& ctx, const Jobs
                                                     {"status", state},
                                                     {"terminal", terminal},
                                                     {"success", state_class == JobStateClass::Succeeded},
-                                                    {"data", std::move(*response)}});
+                                                    {"data", std::move(response)}});
       cli::CommandOutput output = cli::CommandOutput::of_document(std::move(document));
       if (options.wait && state_class == JobStateClass::Failed) {
         output.error = structured("job_failed", "Job finished with status " + state);
@@ -165,16 +164,36 @@ cli::CommandResult run_jobs_get(cli::App& app, const ContextPtr& ctx, const Jobs
   }
 }
 
+// What an agent is told before a wait begins.
+std::string waiting_note(const json::Object& arguments) {
+  const json::Value* wait = arguments.find("wait");
+  const json::Value* id = arguments.find("id");
+  if (wait == nullptr || !wait->is_bool() || !wait->as_bool() || id == nullptr || !id->is_string()) return {};
+  return "waiting for job " + std::string(id->as_string());
+}
+
 }  // namespace
 
 const cli::CommandDeclaration<JobsOptions>& jobs_get_command() {
-  static const cli::CommandDeclaration<JobsOptions> command{"jobs get", jobs_get_table(), parse_jobs_get, run_jobs_get};
+  static const cli::CommandDeclaration<JobsOptions> command{"jobs get", jobs_get_table(), parse_jobs_get, run_jobs_get,
+      cli::CommandFacts{.listed = {{24, "jobs.get", "jobs get", "read",
+        "tarn jobs get <id> --kind quill|socials|publishing [--project ID] [--wait --timeout 2m]",
+        "Inspect or wait for a durable job; timeout retains its ID"}},
+       .help = {{cli::HelpSection::Automation, 26, R"(jobs get <id> --kind quill|socials|publishing --wait)"}},
+       .tool = cli::ToolFacts{.name = "job",
+                         .title = "Background job",
+                         .description = "Inspect a durable background job, or wait for it to finish (wait=true); a timed-out wait keeps the "
+                                        "job running and its id valid.",
+                         .toolset = "jobs",
+                         .position = 15,
+                         .output_schema = [] {
+             return cli::contract_schema("tarn.jobs.v1", {{"id", "string"}, {"kind", "string"}, {"status", "string"},
+                                                          {"terminal", "boolean"}, {"success", "boolean"}});
+           },
+                         .note = waiting_note}}};
   return command;
 }
 
-Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.size() < 2 || words[0] != "get") return Error::plain(kUsage);
-  return cli::run_declared(app, ctx, jobs_get_command(), std::vector<std::string>(words.begin() + 1, words.end()));
-}
+Error jobs_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain(kUsage); }
 
 }  // namespace tarn::commands

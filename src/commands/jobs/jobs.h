@@ -29,7 +29,8 @@ struct JobsOptions {
 const cli::CommandDeclaration<JobsOptions>& jobs_get_command();
 
 // The command table's handler.
-Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "jobs" without "get".
+Error jobs_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 // The job's state, lower-cased, from the response's status path for
 // `kind` ("batch.status" for quill, "publication.status" for publishing,

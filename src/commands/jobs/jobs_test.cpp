@@ -6,9 +6,15 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "jobs", words);
+}
 
 using Reply = testing::FakeTransport::Reply;
 
@@ -103,7 +109,7 @@ TEST(RunJobs, Outcomes) {
        "Job is still running; use the same ID to resume waiting",
        "wait_timeout",
        false},
-      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "", false},
+      {"service error", {"get", "b1", "--kind", "quill"}, {}, "Tarn API 404 Not Found: gone", "not_found", false},
       {"flag after the id is taken as the id",
        {"get", "--kind", "quill", "b1"},
        {},

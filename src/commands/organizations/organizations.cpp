@@ -8,6 +8,7 @@
 #include "json/parse.h"
 #include "util/case_fold.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -18,11 +19,10 @@ constexpr const char* kUseUsage = "usage: tarn organizations use <id-or-name>";
 }  // namespace
 
 Result<std::vector<CliOrganization>> decode_organizations(std::string_view body) {
-  auto parsed = json::parse(body);
-  if (!parsed) return parsed.error();
-  if (auto err = json::expect_object(*parsed, "organizationsDocument")) return err;
+  TRY_ASSIGN(auto parsed, json::parse(body));
+  if (auto err = json::expect_object(parsed, "organizationsDocument")) return err;
   std::vector<CliOrganization> out;
-  const json::Value* list = json::find_folded(*parsed, "organizations");
+  const json::Value* list = json::find_folded(parsed, "organizations");
   if (list == nullptr || list->is_null()) return out;
   if (!list->is_array()) {
     return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*list)) +
@@ -68,26 +68,22 @@ Error switch_session(cli::App& app, const ContextPtr& ctx, const CliOrganization
   // A termination request cancels the run instead of ending it until the
   // new pair is saved, as in a token refresh.
   Context::TerminationShield shield = Context::shield_from_termination(ctx);
-  auto lock = app.store->lock_session(ctx, app.host);
-  if (!lock) return lock.error();
-  auto stored = app.store->load(app.host);
-  if (!stored) return stored.error();
-  if (trim(stored->refresh_token).empty()) {
+  TRY_ASSIGN(auto lock, app.store->lock_session(ctx, app.host));
+  TRY_ASSIGN(auto stored, app.store->load(app.host));
+  if (trim(stored.refresh_token).empty()) {
     return Error::plain("organization switching requires a saved refresh session; run tarn auth login");
   }
-  auto config = app.client->public_config(ctx);
-  if (!config) return config.error();
-  auto tokens = app.client->exchange_token_with_retry(ctx, config->token_endpoint,
+  TRY_ASSIGN(auto config, app.client->public_config(ctx));
+  auto tokens = app.client->exchange_token_with_retry(ctx, config.token_endpoint,
                                                       {{"grant_type", "refresh_token"},
-                                                       {"refresh_token", stored->refresh_token},
-                                                       {"client_id", config->workos_client_id},
+                                                       {"refresh_token", stored.refresh_token},
+                                                       {"client_id", config.workos_client_id},
                                                        {"organization_id", target.workos_id}});
   if (!tokens) return tokens.error();
-  credentials::Credentials renewed{tokens->access_token, tokens->refresh_token.empty() ? stored->refresh_token
+  credentials::Credentials renewed{tokens->access_token, tokens->refresh_token.empty() ? stored.refresh_token
                                                                                         : tokens->refresh_token};
   // Saved first: the provider has already spent the old refresh token.
-  auto saved = app.store->save(app.host, renewed);
-  if (!saved) return saved.error();
+  TRY_ASSIGN(auto saved, app.store->save(app.host, renewed));
   return ctx->err();
 }
 
@@ -106,57 +102,58 @@ Result<OrganizationsCommand> parse_organizations_use(cli::App&, const std::vecto
 }
 
 cli::CommandResult run_organizations_list(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand&) {
-  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/organizations");
-  if (!body) return body.error();
-  return cli::CommandOutput::of_json_text(json::indent_raw(*body));
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/cli/v1/organizations"));
+  return cli::CommandOutput::of_json_text(json::indent_raw(body));
 }
 
 cli::CommandResult run_organizations_current(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand&) {
-  auto fetched = fetch_session_document(app, ctx);
-  if (!fetched) return fetched.error();
-  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+  TRY_ASSIGN(auto fetched, fetch_session_document(app, ctx));
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched.raw));
 }
 
 cli::CommandResult run_organizations_use(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command) {
   // The organizations are read before the words are judged, as they
   // always have been.
-  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/organizations");
-  if (!body) return body.error();
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/cli/v1/organizations"));
   if (command.action == OrganizationsCommand::Action::Other) return Error::plain(kUseUsage);
 
   if (!app.client->env_token().empty()) {
     return Error::plain("TARN_TOKEN cannot change organization; unset it and use a saved login session");
   }
-  auto organizations = decode_organizations(*body);
-  if (!organizations) return organizations.error();
-  auto target = match_organization(*organizations, command.name);
-  if (!target) return target.error();
-  if (auto err = switch_session(app, ctx, *target)) return err;
+  TRY_ASSIGN(auto organizations, decode_organizations(body));
+  TRY_ASSIGN(auto target, match_organization(organizations, command.name));
+  if (auto err = switch_session(app, ctx, target)) return err;
 
   // Projects belong to an organization: the old selection means nothing now.
   app.config.set_project(app.host, "");
   if (auto err = config::save_local_config(app.env, app.config)) return err;
 
-  auto fetched = fetch_session_document(app, ctx);
-  if (!fetched) return fetched.error();
-  if (fetched->context.organization_id != target->id) {
+  TRY_ASSIGN(auto fetched, fetch_session_document(app, ctx));
+  if (fetched.context.organization_id != target.id) {
     return Error::plain("provider session did not resolve the requested organization; project preference was cleared");
   }
-  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched.raw));
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<OrganizationsCommand>& organizations_list_command() {
   static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations list", {},
-                                                                    parse_organizations_list, run_organizations_list};
+                                                                    parse_organizations_list, run_organizations_list,
+      cli::CommandFacts{.listed = {{14, "organizations.list", "organizations list", "read",
+        "tarn organizations list",
+        "List organization memberships"}},
+       .help = {{cli::HelpSection::Account, 10, R"(organizations list|current|use <id-or-name>)"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<OrganizationsCommand>& organizations_current_command() {
   static const cli::CommandDeclaration<OrganizationsCommand> command{"organizations current", {},
                                                                     parse_organizations_current,
-                                                                    run_organizations_current};
+                                                                    run_organizations_current,
+      cli::CommandFacts{.listed = {{15, "organizations.current", "organizations current", "read",
+        "tarn organizations current",
+        "Inspect the current organization"}}}};
   return command;
 }
 
@@ -169,7 +166,10 @@ const cli::CommandDeclaration<OrganizationsCommand>& organizations_use_command()
          .required = true},
         [](OrganizationsCommand& o) -> std::string& { return o.name; }}},
       parse_organizations_use,
-      run_organizations_use};
+      run_organizations_use,
+      cli::CommandFacts{.listed = {{16, "organizations.use", "organizations use", "identity",
+        "tarn organizations use <id-or-name>",
+        "Exchange the session for an accessible organization and clear selected project"}}}};
   return command;
 }
 
@@ -185,19 +185,12 @@ Error run_organizations(cli::App& app, const ContextPtr& ctx, const Organization
   const cli::CommandDeclaration<OrganizationsCommand>* declared = &organizations_use_command();
   if (command.action == OrganizationsCommand::Action::List) declared = &organizations_list_command();
   if (command.action == OrganizationsCommand::Action::Current) declared = &organizations_current_command();
-  auto output = declared->run(app, ctx, command);
-  if (!output) return output.error();
-  return cli::write_output(app.out, *output);
+  TRY_ASSIGN(auto output, declared->run(app, ctx, command));
+  return cli::write_output(app.out, output);
 }
 
-Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty()) return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
-  const std::string& sub = words[0];
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (sub == "list") return cli::run_declared(app, ctx, organizations_list_command(), rest);
-  if (sub == "current") return cli::run_declared(app, ctx, organizations_current_command(), rest);
-  if (sub == "use") return cli::run_declared(app, ctx, organizations_use_command(), rest);
-  return run_organizations(app, ctx, OrganizationsCommand{OrganizationsCommand::Action::Other, {}});
+Error organizations_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) {
+  return Error::plain("usage: tarn organizations list|current|use <id-or-name>");
 }
 
 }  // namespace tarn::commands

@@ -47,7 +47,7 @@ Result<OrganizationsCommand> parse_organizations(const std::vector<std::string>&
 
 // Runs the command `command.action` names and writes its output.
 Error run_organizations(cli::App& app, const ContextPtr& ctx, const OrganizationsCommand& command);
-// The command table's handler: parse, then run.
-Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "organizations" alone.
+Error organizations_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

@@ -8,6 +8,7 @@
 #include "util/case_fold.h"
 #include "util/quote.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -60,9 +61,8 @@ Result<ProjectsCommand> parse_projects_action(cli::App&, const std::vector<std::
 }
 
 cli::CommandResult run_projects_list(cli::App& app, const ContextPtr& ctx, const ProjectsCommand&) {
-  auto fetched = fetch_session_document(app, ctx);
-  if (!fetched) return fetched.error();
-  return cli::CommandOutput::of_json_text(json::indent_raw(fetched->raw));
+  TRY_ASSIGN(auto fetched, fetch_session_document(app, ctx));
+  return cli::CommandOutput::of_json_text(json::indent_raw(fetched.raw));
 }
 
 cli::CommandResult run_projects_current(cli::App& app, const ContextPtr&, const ProjectsCommand&) {
@@ -72,21 +72,29 @@ cli::CommandResult run_projects_current(cli::App& app, const ContextPtr&, const 
 }
 
 cli::CommandResult run_projects_use(cli::App& app, const ContextPtr& ctx, const ProjectsCommand& command) {
-  auto fetched = fetch_session_document(app, ctx);
-  if (!fetched) return fetched.error();
-  auto slug = match_project(fetched->context, command.name);
-  if (!slug) return slug.error();
+  TRY_ASSIGN(auto fetched, fetch_session_document(app, ctx));
+  TRY_ASSIGN(auto slug, match_project(fetched.context, command.name));
   // The slug is what gets stored, whatever the user typed.
-  app.config.set_project(app.host, *slug);
+  app.config.set_project(app.host, slug);
   if (auto err = config::save_local_config(app.env, app.config)) return err;
-  return cli::CommandOutput::of_text("Using " + *slug + " for Tarn data commands.\n");
+  return cli::CommandOutput::of_text("Using " + slug + " for Tarn data commands.\n");
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<ProjectsCommand>& projects_list_command() {
   static const cli::CommandDeclaration<ProjectsCommand> command{
-      "projects list", {}, parse_projects_action<ProjectsCommand::Action::List>, run_projects_list};
+      "projects list", {}, parse_projects_action<ProjectsCommand::Action::List>, run_projects_list,
+      cli::CommandFacts{.listed = {{12, "projects.list", "projects list", "read",
+        "tarn projects list",
+        "List accessible projects"}},
+       .help = {{cli::HelpSection::Account, 8, R"(projects list)"}},
+       .tool = cli::ToolFacts{.name = "projects_list",
+                         .title = "Projects",
+                         .description = "List the projects this account can access.",
+                         .toolset = "context",
+                         .position = 2,
+                         .output_schema = [] { return cli::service_document_schema("The session's organization and its projects, as the service sent them"); }}}};
   return command;
 }
 
@@ -105,23 +113,15 @@ const cli::CommandDeclaration<ProjectsCommand>& projects_use_command() {
          .required = true},
         [](ProjectsCommand& c) -> std::string& { return c.name; }}},
       parse_projects_action<ProjectsCommand::Action::Use>,
-      run_projects_use};
+      run_projects_use,
+      cli::CommandFacts{.listed = {{13, "projects.use", "projects use", "local",
+        "tarn projects use <id-or-name>",
+        "Select a project for subsequent commands"}},
+       .help = {{cli::HelpSection::Account, 9, R"(projects use <id-or-name>)"}}}};
   return command;
 }
 
-Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  auto command = parse_projects(words);
-  if (!command) return command.error();
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  switch (command->action) {
-    case ProjectsCommand::Action::List:
-      return cli::run_declared(app, ctx, projects_list_command(), rest);
-    case ProjectsCommand::Action::Current:
-      return cli::run_declared(app, ctx, projects_current_command(), rest);
-    case ProjectsCommand::Action::Use:
-      return cli::run_declared(app, ctx, projects_use_command(), rest);
-  }
-  return {};
+Error projects_other(cli::App&, const ContextPtr&, const std::vector<std::string>& words) {
+  return parse_projects(words).error();
 }
-
 }  // namespace tarn::commands

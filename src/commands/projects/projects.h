@@ -32,7 +32,7 @@ const cli::CommandDeclaration<ProjectsCommand>& projects_use_command();
 // a miss names the context's organization.
 Result<std::string> match_project(const SessionDocument& context, const std::string& name);
 
-// The command table's handler.
-Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "projects" with no word, or one that names none of its commands.
+Error projects_other(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

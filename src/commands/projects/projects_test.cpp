@@ -5,9 +5,15 @@
 #include "cli/project_resolution.h"
 #include "config/local_config.h"
 #include "testing/command_fixture.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "projects", words);
+}
 
 using testing::CommandFixture;
 using testing::kTestHost;

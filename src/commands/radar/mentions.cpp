@@ -1,5 +1,6 @@
 #include "commands/radar/radar.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -14,33 +15,31 @@ cli::OptionTable<RadarOptions> radar_mentions_table() {
   return t;
 }
 
-Result<RadarOptions> parse_radar_mentions(cli::App& app, const std::vector<std::string>& words) {
-  return cli::parse_options(radar_mentions_command().options, radar_mentions_command().phrase, words, app.err);
-}
-
 cli::CommandResult run_radar_mentions(cli::App& app, const ContextPtr& ctx, const RadarOptions& options) {
-  if (options.limit < 1 || options.limit > 2000) return Error::plain("--limit must be between 1 and 2000");
-  auto scope = resolve_scope(app, options.project, &options.range);
-  if (!scope) return scope.error();
-  QueryParams query = ranged_query(*scope);
+  TRY_ASSIGN(auto scope, resolve_scope(app, options.project, &options.range));
+  QueryParams query = ranged_query(scope);
   query.emplace_back("limit", std::to_string(options.limit));
   if (!trim(options.source).empty()) query.emplace_back("source", options.source);
-  return get_envelope(app, ctx, "radar mentions", *scope, "/api/radar/mentions", query);
+  return get_envelope(app, ctx, "radar mentions", scope, "/api/radar/mentions", query);
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<RadarOptions>& radar_mentions_command() {
-  static const cli::CommandDeclaration<RadarOptions> command{"radar mentions", radar_mentions_table(), parse_radar_mentions,
-                                                             run_radar_mentions};
+  static const cli::CommandDeclaration<RadarOptions> command{"radar mentions", radar_mentions_table(), nullptr,
+                                                             run_radar_mentions,
+      cli::CommandFacts{.help = {{cli::HelpSection::Data, 16, R"(radar mentions [--project slug] [--days 7] [--source web_search] [--limit 200])"}},
+       .labelled = true,
+       .tool = cli::ToolFacts{.name = "radar_mentions",
+                         .title = "Radar mentions",
+                         .description = "Press and web mentions found by radar.",
+                         .toolset = "data",
+                         .position = 8,
+                         .output_schema = [] { return cli::data_envelope_schema(); },
+                         .caps = cli::RowCaps{{"data.mentions"}, 50, 500}}}};
   return command;
 }
 
-Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] != "mentions") {
-    return Error::plain("usage: tarn radar mentions [--project slug] [--days N] [--source name] [--limit N]");
-  }
-  return cli::run_declared(app, ctx, radar_mentions_command(), after_first(words));
-}
+Error radar_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain("usage: tarn radar mentions [--project slug] [--days N] [--source name] [--limit N]"); }
 
 }  // namespace tarn::commands

@@ -22,6 +22,7 @@ struct RadarOptions {
 const cli::CommandDeclaration<RadarOptions>& radar_mentions_command();
 
 // The command table's handler: the words after "radar".
-Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "radar" without "mentions".
+Error radar_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

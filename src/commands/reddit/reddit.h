@@ -15,6 +15,7 @@ namespace tarn::commands {
 const cli::CommandDeclaration<ProjectOptions>& reddit_summary_command();
 
 // The command table's handler: the words after "reddit".
-Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "reddit" without "summary".
+Error reddit_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

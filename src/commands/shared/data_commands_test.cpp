@@ -12,9 +12,33 @@
 #include "json/encode.h"
 #include "json/parse.h"
 #include "testing/command_fixture.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "wishlists", words);
+}
+Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "steam", words);
+}
+Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "socials", words);
+}
+Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "radar", words);
+}
+Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "timeline", words);
+}
+Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "data", words);
+}
+Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "reddit", words);
+}
 
 using testing::CommandFixture;
 using testing::test_now;
@@ -87,6 +111,14 @@ TEST(DataCommandsTest, RequestsAndRefusals) {
        "--days must be between 1 and 180"},
       {"unknown wishlists word", run_wishlists, {"cohorts"}, true, {}, "unknown wishlists command \"cohorts\""},
       {"project before range", run_wishlists, {"history", "--days", "0"}, false, {}, kNoProject},
+      // A value the declaration does not allow is refused before the project or any request.
+      {"group-by outside its choices", run_wishlists, {"history", "--group-by", "banana"}, false, {},
+       "--group-by must be one of source, campaign, medium, content, term, device, none"},
+      {"geography takes group-by and sends nothing of it", run_wishlists, {"geography", "--group-by", "banana"}, false,
+       {}, kNoProject},
+      {"granularity goes to the service as given", run_wishlists, {"history", "--granularity", "fortnight"}, true,
+       {"/api/wishlists?end_date=2025-03-12&granularity=fortnight&group_by=source&product=my-game&start_date=2025-03-06"},
+       ""},
       {"flag errors first", run_wishlists, {"history", "--days", "x"}, false, {},
        "invalid value \"x\" for flag -days: parse error"},
       {"steam", run_steam, {"traffic", "--days", "2"}, true,

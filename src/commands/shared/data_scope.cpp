@@ -2,17 +2,16 @@
 
 #include "cli/project_resolution.h"
 #include "commands/shared/data_envelope.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
 Result<Scope> resolve_scope(const cli::App& app, const std::string& project_flag, const RangeFlags* range) {
-  auto project = resolve_project(app, project_flag);
-  if (!project) return project.error();
-  Scope scope{std::move(*project), {}};
+  TRY_ASSIGN(auto project, resolve_project(app, project_flag));
+  Scope scope{std::move(project), {}};
   if (range != nullptr) {
-    auto dates = range->values(app.clock);
-    if (!dates) return dates.error();
-    scope.range = std::move(*dates);
+    TRY_ASSIGN(auto dates, range->values(app.clock));
+    scope.range = std::move(dates);
   }
   return scope;
 }
@@ -23,10 +22,9 @@ QueryParams ranged_query(const Scope& scope) {
 
 cli::CommandResult get_envelope(cli::App& app, const ContextPtr& ctx, std::string_view label, const Scope& scope,
                                 const std::string& route, const QueryParams& query) {
-  auto body = app.client->request_json(ctx, "GET", route + "?" + encode_query(query));
-  if (!body) return body.error();
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", route + "?" + encode_query(query)));
   return data_envelope_output(app, {std::string(label), scope.project, scope.range.from, scope.range.to,
-                                    std::move(*body)});
+                                    std::move(body)});
 }
 
 std::vector<std::string> after_first(const std::vector<std::string>& words) {

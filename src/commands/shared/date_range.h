@@ -41,10 +41,12 @@ void declare_range_options(cli::OptionTable<Options>& table, bool with_granulari
                    [](Options& o) -> std::string& { return (o.*Range).from; }});
   table.push_back({{"to", OptionType::Text, "End date YYYY-MM-DD"},
                    [](Options& o) -> std::string& { return (o.*Range).to; }});
-  table.push_back({{"days", OptionType::Integer, "Trailing inclusive days", "7", {}, 1, kMaxRangeDays},
+  // The range is checked as it is resolved: --days only when no dates are given.
+  table.push_back({cli::left_to_command({"days", OptionType::Integer, "Trailing inclusive days", "7", {}, 1, kMaxRangeDays}),
                    [](Options& o) -> long long& { return (o.*Range).days; }});
   if (with_granularity) {
-    table.push_back({{"granularity", OptionType::Text, "day, week, or month", "day", {"day", "week", "month"}},
+    // Sent to the service as given.
+    table.push_back({cli::left_to_command({"granularity", OptionType::Text, "day, week, or month", "day", {"day", "week", "month"}}),
                      [](Options& o) -> std::string& { return (o.*Range).granularity; }});
   }
 }

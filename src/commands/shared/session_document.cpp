@@ -3,6 +3,7 @@
 #include "json/fields.h"
 #include "json/fold_lookup.h"
 #include "json/parse.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -17,13 +18,12 @@ Error expect_object_member(const json::Value* v, std::string_view type) {
 }  // namespace
 
 Result<SessionDocument> decode_session_document(std::string_view body) {
-  auto parsed = json::parse(body);
-  if (!parsed) return parsed.error();
-  if (auto err = json::expect_object(*parsed, "cliContext")) return err;
+  TRY_ASSIGN(auto parsed, json::parse(body));
+  if (auto err = json::expect_object(parsed, "cliContext")) return err;
   SessionDocument out;
-  if (auto err = json::read_folded_string(*parsed, "contract", "cliContext", out.contract)) return err;
+  if (auto err = json::read_folded_string(parsed, "contract", "cliContext", out.contract)) return err;
 
-  const json::Value* org = json::find_folded(*parsed, "organization");
+  const json::Value* org = json::find_folded(parsed, "organization");
   if (auto err = expect_object_member(org, "cliContext.organization")) return err;
   if (org != nullptr && org->is_object()) {
     if (auto err = json::read_folded_string(*org, "id", "cliContext.organization", out.organization_id)) return err;
@@ -32,7 +32,7 @@ Result<SessionDocument> decode_session_document(std::string_view body) {
     }
   }
 
-  const json::Value* projects = json::find_folded(*parsed, "projects");
+  const json::Value* projects = json::find_folded(parsed, "projects");
   if (projects != nullptr && !projects->is_null()) {
     if (!projects->is_array()) {
       return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*projects)) +
@@ -55,11 +55,9 @@ Result<SessionDocument> decode_session_document(std::string_view body) {
 }
 
 Result<FetchedSessionDocument> fetch_session_document(cli::App& app, const ContextPtr& ctx) {
-  auto body = app.client->request_json(ctx, "GET", "/api/cli/v1/context");
-  if (!body) return body.error();
-  auto decoded = decode_session_document(*body);
-  if (!decoded) return decoded.error();
-  return FetchedSessionDocument{std::move(*decoded), std::move(*body)};
+  TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/cli/v1/context"));
+  TRY_ASSIGN(auto decoded, decode_session_document(body));
+  return FetchedSessionDocument{std::move(decoded), std::move(body)};
 }
 
 }  // namespace tarn::commands

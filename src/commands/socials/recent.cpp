@@ -1,5 +1,6 @@
 #include "commands/socials/socials.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -16,37 +17,35 @@ cli::OptionTable<SocialsOptions> socials_recent_table() {
   return t;
 }
 
-Result<SocialsOptions> parse_socials_recent(cli::App& app, const std::vector<std::string>& words) {
-  return cli::parse_options(socials_recent_command().options, socials_recent_command().phrase, words, app.err);
-}
-
 cli::CommandResult run_socials_recent(cli::App& app, const ContextPtr& ctx, const SocialsOptions& options) {
-  if (options.limit < 1 || options.limit > 200) return Error::plain("--limit must be between 1 and 200");
-  auto scope = resolve_scope(app, options.project, &options.range);
-  if (!scope) return scope.error();
-  QueryParams query = ranged_query(*scope);
+  TRY_ASSIGN(auto scope, resolve_scope(app, options.project, &options.range));
+  QueryParams query = ranged_query(scope);
   query.emplace_back("limit", std::to_string(options.limit));
   query.emplace_back("sort_key", "event_datetime");
   query.emplace_back("sort_dir", "desc");
   // Sent as typed when given at all.
   if (!trim(options.platform).empty()) query.emplace_back("platform", options.platform);
   if (!trim(options.search).empty()) query.emplace_back("search", options.search);
-  return get_envelope(app, ctx, "socials recent", *scope, "/api/socials/events-page", query);
+  return get_envelope(app, ctx, "socials recent", scope, "/api/socials/events-page", query);
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<SocialsOptions>& socials_recent_command() {
-  static const cli::CommandDeclaration<SocialsOptions> command{"socials recent", socials_recent_table(), parse_socials_recent,
-                                                               run_socials_recent};
+  static const cli::CommandDeclaration<SocialsOptions> command{"socials recent", socials_recent_table(), nullptr,
+                                                               run_socials_recent,
+      cli::CommandFacts{.help = {{cli::HelpSection::Data, 15, R"(socials recent [--project slug] [--days 7] [--platform x,youtube] [--limit 50])"}},
+       .labelled = true,
+       .tool = cli::ToolFacts{.name = "socials_recent",
+                         .title = "Recent social posts",
+                         .description = "Recent posts across connected social channels with their metrics.",
+                         .toolset = "data",
+                         .position = 7,
+                         .output_schema = [] { return cli::data_envelope_schema(); },
+                         .caps = cli::RowCaps{{"data.events"}, 50, 500}}}};
   return command;
 }
 
-Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] != "recent") {
-    return Error::plain("usage: tarn socials recent [--project slug] [--days N] [--platform name] [--limit N]");
-  }
-  return cli::run_declared(app, ctx, socials_recent_command(), after_first(words));
-}
+Error socials_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain("usage: tarn socials recent [--project slug] [--days N] [--platform name] [--limit N]"); }
 
 }  // namespace tarn::commands

@@ -23,6 +23,7 @@ struct SocialsOptions {
 const cli::CommandDeclaration<SocialsOptions>& socials_recent_command();
 
 // The command table's handler: the words after "socials".
-Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "socials" without "recent".
+Error socials_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

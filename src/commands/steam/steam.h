@@ -15,6 +15,7 @@ namespace tarn::commands {
 const cli::CommandDeclaration<RangedOptions>& steam_traffic_command();
 
 // The command table's handler: the words after "steam".
-Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "steam" without "traffic".
+Error steam_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

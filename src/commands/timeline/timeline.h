@@ -14,7 +14,4 @@ namespace tarn::commands {
 
 const cli::CommandDeclaration<RangedOptions>& timeline_command();
 
-// The command table's handler: the words after "timeline".
-Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

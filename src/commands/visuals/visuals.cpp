@@ -9,6 +9,7 @@
 #include "util/absolute_path.h"
 #include "util/base64.h"
 #include "util/strings.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -33,13 +34,12 @@ cli::CommandResult receipt_output(cli::App& app, const VisualOptions& options, c
     return command_error("api_error", "Tarn answered the visual export without an image; no file was written",
                          std::move(extras));
   }
-  auto path = absolute_path(options.output);
-  if (!path) return path.error();
+  TRY_ASSIGN(auto path, absolute_path(options.output));
   json::Value receipt = json::Object{
       {"artifact",
-       json::Object{{"markdown", "![Tarn visualization](" + *path + ")"},
+       json::Object{{"markdown", "![Tarn visualization](" + path + ")"},
                     {"mime_type", "image/png"},
-                    {"path", *path},
+                    {"path", path},
                     {"sha256", response.saved->sha256}}},
       {"contract", kVisualsContract},
       {"host", app.host},
@@ -66,11 +66,12 @@ cli::OptionTable<VisualOptions> visual_table() {
                [](VisualOptions& o) -> std::string& { return o.target; }});
   t.push_back({{.name = "output", .help = "New PNG file", .command_line_only = true},
                [](VisualOptions& o) -> std::string& { return o.output; }});
-  t.push_back({{"theme", OptionType::Text, "dark or light", "dark", {"dark", "light"}},
+  // The service judges the picture's settings.
+  t.push_back({cli::left_to_command({"theme", OptionType::Text, "dark or light", "dark", {"dark", "light"}}),
                [](VisualOptions& o) -> std::string& { return o.theme; }});
-  t.push_back({{"width", OptionType::Integer, "Image width in CSS pixels (480–1920)", "1440", {}, 480, 1920},
+  t.push_back({cli::left_to_command({"width", OptionType::Integer, "Image width in CSS pixels (480–1920)", "1440", {}, 480, 1920}),
                [](VisualOptions& o) -> long long& { return o.width; }});
-  t.push_back({{"scale", OptionType::Integer, "Pixel density: 1 or 2", "1", {}, 1, 2},
+  t.push_back({cli::left_to_command({"scale", OptionType::Integer, "Pixel density: 1 or 2", "1", {}, 1, 2}),
                [](VisualOptions& o) -> long long& { return o.scale; }});
   t.push_back({{"ad", OptionType::Text, "Reddit ad ID for reddit.ad (from ROI rows or ad detail)"},
                [](VisualOptions& o) -> std::string& { return o.ad; }});
@@ -82,11 +83,11 @@ cli::OptionTable<VisualOptions> visual_table() {
                [](VisualOptions& o) -> std::string& { return o.view; }});
   t.push_back({{"country", OptionType::Text, "Country ISO code on a geography page"},
                [](VisualOptions& o) -> std::string& { return o.country; }});
-  t.push_back({{"scope", OptionType::Text, "project or organization", "project", {"project", "organization"}},
+  t.push_back({cli::left_to_command({"scope", OptionType::Text, "project or organization", "project", {"project", "organization"}}),
                [](VisualOptions& o) -> std::string& { return o.scope; }});
-  t.push_back({{"table-limit", OptionType::Integer, "Maximum rows per table (1–200)", "100", {}, 1, 200},
+  t.push_back({cli::left_to_command({"table-limit", OptionType::Integer, "Maximum rows per table (1–200)", "100", {}, 1, 200}),
                [](VisualOptions& o) -> long long& { return o.table_limit; }});
-  t.push_back({{"table-offset", OptionType::Integer, "Skip this many table rows", "0", {}, 0},
+  t.push_back({cli::left_to_command({"table-offset", OptionType::Integer, "Skip this many table rows", "0", {}, 0}),
                [](VisualOptions& o) -> long long& { return o.table_offset; }});
   t.push_back({{"filter", OptionType::TextList, "Read-only URL filter key=value"},
                [](VisualOptions& o) -> std::vector<std::string>& { return o.filters; }});
@@ -130,32 +131,27 @@ Result<VisualsListOptions> parse_visuals_list(cli::App&, const std::vector<std::
 }
 
 cli::CommandResult run_visuals_list(cli::App& app, const ContextPtr& ctx, const VisualsListOptions&) {
-  auto listed = app.client->request_json(ctx, "GET", "/api/visuals");
-  if (!listed) return listed.error();
-  auto value = json::parse(*listed);
-  if (!value) return value.error();
-  return cli::CommandOutput::of_document(std::move(*value));
+  TRY_ASSIGN(auto listed, app.client->request_json(ctx, "GET", "/api/visuals"));
+  TRY_ASSIGN(auto value, json::parse(listed));
+  return cli::CommandOutput::of_document(std::move(value));
 }
 
 cli::CommandResult render_visual(cli::App& app, const ContextPtr& ctx, const VisualOptions& options) {
-  auto project = resolve_project(app, options.project);
-  if (!project) return project.error();
-  auto range = options.range.values(app.clock);
-  if (!range) return range.error();
+  TRY_ASSIGN(auto project, resolve_project(app, options.project));
+  TRY_ASSIGN(auto range, options.range.values(app.clock));
 
   client::OperationRequest request;
   request.method = "GET";
-  request.path = "/api/visuals/render?" + encode_query(visual_query(options, *project, *range));
+  request.path = "/api/visuals/render?" + encode_query(visual_query(options, project, range));
   auto deadline = Context::with_timeout(ctx, kVisualRenderDeadline);
-  auto response = app.client->execute(deadline, request, options.output);
-  if (!response) return response.error();
+  TRY_ASSIGN(auto response, app.client->execute(deadline, request, options.output));
 
   if (options.sub == "inspect") {
-    auto value = json::parse(response->body);
+    auto value = json::parse(response.body);
     if (!value) return Error::plain("Tarn returned invalid JSON");
     return cli::CommandOutput::of_document(std::move(*value));
   }
-  return receipt_output(app, options, *project, *range, *response);
+  return receipt_output(app, options, project, range, response);
 }
 
 // The command that runs decides what is rendered, whatever the record says.
@@ -175,19 +171,31 @@ cli::CommandResult run_visuals_export(cli::App& app, const ContextPtr& ctx, cons
 
 const cli::CommandDeclaration<VisualsListOptions>& visuals_list_command() {
   static const cli::CommandDeclaration<VisualsListOptions> command{"visuals list", {}, parse_visuals_list,
-                                                                  run_visuals_list};
+                                                                  run_visuals_list,
+      cli::CommandFacts{.listed = {{19, "visuals.list", "visuals list", "read",
+        "tarn visuals list",
+        "List browser-faithful visualization pages"}},
+       .help = {{cli::HelpSection::Automation, 20, R"(visuals list)"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<VisualOptions>& visuals_inspect_command() {
   static const cli::CommandDeclaration<VisualOptions> command{"visuals inspect", visual_table(), parse_visuals_inspect,
-                                                             run_visuals_inspect};
+                                                             run_visuals_inspect,
+      cli::CommandFacts{.listed = {{20, "visuals.inspect", "visuals inspect", "read",
+        "tarn visuals inspect <page> [--project ID] [--from YYYY-MM-DD --to YYYY-MM-DD] [--granularity day|week|month] [--ad ID] [--publication UUID] [--account UUID] [--view ID] [--target page|card:ID|section:ID] [--setting key=value] [--control id=value|click] [--filter key=value] [--country ISO] [--scope project|organization] [--theme dark|light] [--width 480..1920] [--scale 1|2] [--table-limit 1..200] [--table-offset N]",
+        "Discover permitted cards, sections, controls and setting values from the live UI. Settings, controls and filters may be repeated; number controls accept numeric values."}},
+       .help = {{cli::HelpSection::Automation, 21, R"(visuals inspect <page> --project slug)"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<VisualOptions>& visuals_export_command() {
   static const cli::CommandDeclaration<VisualOptions> command{"visuals export", visual_table(), parse_visuals_export,
-                                                             run_visuals_export};
+                                                             run_visuals_export,
+      cli::CommandFacts{.listed = {{21, "visuals.export", "visuals export", "read",
+        "tarn visuals export <page> --output PATH [--project ID] [--from YYYY-MM-DD --to YYYY-MM-DD] [--granularity day|week|month] [--ad ID] [--publication UUID] [--account UUID] [--view ID] [--target page|card:ID|section:ID] [--setting key=value] [--control id=value|click] [--filter key=value] [--country ISO] [--scope project|organization] [--theme dark|light] [--width 480..1920] [--scale 1|2] [--table-limit 1..200] [--table-offset N]",
+        "Render a shareable PNG with project/date context. Inspect first for valid IDs and values. Use reddit.ad --ad ID for the main Reddit hover card without copy variants (video still). Use publishing.post --publication UUID for a saved post, publishing.week or publishing --account UUID for the actual calendar anchored on --from. Returns metadata.publishing with authoritative status/period/timezone, artifact.path, artifact.markdown, metadata.warnings and paginated metadata.tables. Retry HTTP 429 after Retry-After; no customer state is written."}},
+       .help = {{cli::HelpSection::Automation, 22, R"(visuals export <page> --target <id> --output image.png)"}}}};
   return command;
 }
 
@@ -241,12 +249,6 @@ json::Value visual_metadata(const client::Headers& headers) {
   return std::move(*value);
 }
 
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  if (words.empty() || words[0] == "list") return cli::run_declared(app, ctx, visuals_list_command(), {});
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (words[0] == "inspect") return cli::run_declared(app, ctx, visuals_inspect_command(), rest);
-  if (words[0] == "export") return cli::run_declared(app, ctx, visuals_export_command(), rest);
-  return Error::plain(kVisualsUsage);
-}
+Error visuals_usage(cli::App&, const ContextPtr&, const std::vector<std::string>&) { return Error::plain(kVisualsUsage); }
 
 }  // namespace tarn::commands

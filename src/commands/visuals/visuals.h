@@ -76,6 +76,7 @@ json::Value visual_metadata(const client::Headers& headers);
 
 // The command table's handler: no words or "list" list the pages; the
 // others name the command that runs.
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "visuals" with a word that names none of its commands.
+Error visuals_usage(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands

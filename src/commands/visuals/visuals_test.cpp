@@ -12,9 +12,15 @@
 #include "testing/command_fixture.h"
 #include "testing/fake_transport.h"
 #include "util/base64.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "visuals", words);
+}
 
 using json::Value;
 using testing::FakeTransport;

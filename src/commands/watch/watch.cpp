@@ -54,24 +54,27 @@ cli::CommandResult run_watch_attention(cli::App& app, const ContextPtr& ctx, con
 
 const cli::CommandDeclaration<WatchOptions>& watch_notifications_command() {
   static const cli::CommandDeclaration<WatchOptions> command{"watch notifications", watch_table(), parse_watch,
-                                                            run_watch_notifications};
+                                                            run_watch_notifications,
+      cli::CommandFacts{.listed = {{25, "watch.notifications", "watch notifications", "read",
+        "tarn watch notifications [--timeout 2m] [--last-event-id ID]",
+        "Stream notification events as NDJSON"}},
+       .help = {{cli::HelpSection::Automation, 27, R"(watch notifications --timeout 2m)"}}}};
   return command;
 }
 
 const cli::CommandDeclaration<WatchOptions>& watch_attention_command() {
   static const cli::CommandDeclaration<WatchOptions> command{"watch attention", watch_table(), parse_watch,
-                                                            run_watch_attention};
+                                                            run_watch_attention,
+      cli::CommandFacts{.listed = {{26, "watch.attention", "watch attention", "read",
+        "tarn watch attention [--timeout 2m] [--last-event-id ID]",
+        "Stream attention events as NDJSON"}}}};
   return command;
 }
 
-Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+Error watch_other(cli::App&, const ContextPtr&, const std::vector<std::string>& words) {
   if (words.empty()) {
     return Error::plain("usage: tarn watch notifications|attention [--timeout 2m] [--last-event-id ID]");
   }
-  const std::vector<std::string> rest(words.begin() + 1, words.end());
-  if (words[0] == "notifications") return cli::run_declared(app, ctx, watch_notifications_command(), rest);
-  if (words[0] == "attention") return cli::run_declared(app, ctx, watch_attention_command(), rest);
   return Error::plain("unknown stream " + quote(words[0]));
 }
-
 }  // namespace tarn::commands

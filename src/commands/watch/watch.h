@@ -25,7 +25,6 @@ struct WatchOptions {
 const cli::CommandDeclaration<WatchOptions>& watch_notifications_command();
 const cli::CommandDeclaration<WatchOptions>& watch_attention_command();
 
-// The command table's handler: the first word names the stream.
-Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
-
+// "watch" with no stream, or one it does not know.
+Error watch_other(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 }  // namespace tarn::commands

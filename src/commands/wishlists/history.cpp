@@ -1,4 +1,5 @@
 #include "commands/wishlists/wishlists.h"
+#include "util/try.h"
 
 namespace tarn::commands {
 
@@ -12,24 +13,28 @@ cli::OptionTable<WishlistsOptions> wishlists_table() {
 
 namespace {
 
-Result<WishlistsOptions> parse_wishlists_history(cli::App& app, const std::vector<std::string>& words) {
-  return cli::parse_options(wishlists_history_command().options, wishlists_history_command().phrase, words, app.err);
-}
-
 cli::CommandResult run_wishlists_history(cli::App& app, const ContextPtr& ctx, const WishlistsOptions& options) {
-  auto scope = resolve_scope(app, options.project, &options.range);
-  if (!scope) return scope.error();
-  QueryParams query = ranged_query(*scope);
+  TRY_ASSIGN(auto scope, resolve_scope(app, options.project, &options.range));
+  QueryParams query = ranged_query(scope);
   query.emplace_back("granularity", options.range.granularity);
   query.emplace_back("group_by", options.group_by);
-  return get_envelope(app, ctx, "wishlists history", *scope, "/api/wishlists", query);
+  return get_envelope(app, ctx, "wishlists history", scope, "/api/wishlists", query);
 }
 
 }  // namespace
 
 const cli::CommandDeclaration<WishlistsOptions>& wishlists_history_command() {
-  static const cli::CommandDeclaration<WishlistsOptions> command{"wishlists history", wishlists_table(), parse_wishlists_history,
-                                                                 run_wishlists_history};
+  static const cli::CommandDeclaration<WishlistsOptions> command{"wishlists history", wishlists_table(), nullptr,
+                                                                 run_wishlists_history,
+      cli::CommandFacts{.help = {{cli::HelpSection::Data, 12, R"(wishlists history [--project slug] [--days 7 | --from YYYY-MM-DD --to YYYY-MM-DD])"}},
+       .labelled = true,
+       .tool = cli::ToolFacts{.name = "wishlists_history",
+                         .title = "Wishlist history",
+                         .description = "Daily Steam wishlist history.",
+                         .toolset = "data",
+                         .position = 4,
+                         .output_schema = [] { return cli::data_envelope_schema(); },
+                         .caps = cli::RowCaps{{"data.rows"}, 50, 400}}}};
   return command;
 }
 

@@ -54,18 +54,16 @@ json::Value WishlistTotals::to_json() const {
 }
 
 Result<DateRange> last_complete_week(std::chrono::system_clock::time_point now, std::string_view zone) {
-  auto today = local_today(now, zone);
-  if (!today) return today.error();
+  TRY_ASSIGN(auto today, local_today(now, zone));
   // Monday = 0 ... Sunday = 6.
-  unsigned since_monday = date::weekday{*today}.iso_encoding() - 1;
-  date::sys_days monday{(*today - date::days{since_monday}).time_since_epoch()};
+  unsigned since_monday = date::weekday{today}.iso_encoding() - 1;
+  date::sys_days monday{(today - date::days{since_monday}).time_since_epoch()};
   return DateRange{format_calendar_date(monday - date::days{7}), format_calendar_date(monday - date::days{1})};
 }
 
 Result<WishlistTotals> summarize_wishlists(std::string_view body, const std::string& from, const std::string& to) {
-  auto parsed = json::parse(body);
-  if (!parsed) return parsed.error();
-  if (auto err = json::expect_object(*parsed, "timelineResponse")) return err;
+  TRY_ASSIGN(auto parsed, json::parse(body));
+  if (auto err = json::expect_object(parsed, "timelineResponse")) return err;
   auto start = parse_calendar_date(from);
   if (!start) return Error::plain("invalid period start " + quote(from));
   auto end = parse_calendar_date(to);
@@ -76,7 +74,7 @@ Result<WishlistTotals> summarize_wishlists(std::string_view body, const std::str
   totals.to = to;
   totals.expected_days = (*end - *start).count() + 1;
 
-  const json::Value* series = json::find_folded(*parsed, "series");
+  const json::Value* series = json::find_folded(parsed, "series");
   if (series != nullptr && !series->is_null() && !series->is_array()) {
     return Error::plain("json: cannot unmarshal " + std::string(json::kind_name(*series)) +
                         " into timelineResponse.series of type array");
@@ -126,14 +124,15 @@ cli::OptionTable<WishlistSummaryOptions> wishlists_summary_table() {
   cli::OptionTable<Options> t{
       {cli::project_option(), [](Options& o) -> std::string& { return o.project; }}};
   declare_range_options<Options, &Options::range>(t, false);
-  t.push_back({{"period", OptionType::Text, "last-complete-week", "", {"last-complete-week"}},
+  // Checked with the summary's own messages, in its order.
+  t.push_back({cli::left_to_command({"period", OptionType::Text, "last-complete-week", "", {"last-complete-week"}}),
                [](Options& o) -> std::string& { return o.period; }});
-  t.push_back({{"compare", OptionType::Text, "previous", "", {"previous"}},
+  t.push_back({cli::left_to_command({"compare", OptionType::Text, "previous", "", {"previous"}}),
                [](Options& o) -> std::string& { return o.compare; }});
   t.push_back({{"timezone", OptionType::Text, "Calendar timezone for period selection; source day buckets are unchanged",
                 "UTC"},
                [](Options& o) -> std::string& { return o.timezone; }});
-  t.push_back({{"week-start", OptionType::Text, "Calendar week start", "monday", {"monday"}},
+  t.push_back({cli::left_to_command({"week-start", OptionType::Text, "Calendar week start", "monday", {"monday"}}),
                [](Options& o) -> std::string& { return o.week_start; }});
   t.push_back({{.name = "json", .type = OptionType::Switch, .help = "JSON output", .default_text = "true",
                 .command_line_only = true},
@@ -157,7 +156,20 @@ cli::CommandResult run_wishlists_summary(cli::App& app, const ContextPtr& ctx, c
 
 const cli::CommandDeclaration<WishlistSummaryOptions>& wishlists_summary_command() {
   static const cli::CommandDeclaration<WishlistSummaryOptions> command{"wishlists summary", wishlists_summary_table(),
-                                                                       parse_wishlists_summary, run_wishlists_summary};
+                                                                       parse_wishlists_summary, run_wishlists_summary,
+      cli::CommandFacts{.listed = {{23, "wishlists.summary", "wishlists summary", "read",
+        "tarn wishlists summary --period last-complete-week --compare previous [--timezone Europe/Copenhagen] [--project ID]",
+        "Complete Monday–Sunday comparison, completeness, additions and net changes"}},
+       .help = {{cli::HelpSection::Automation, 25, R"(wishlists summary --period last-complete-week --compare previous)"}},
+       .tool = cli::ToolFacts{.name = "wishlists_summary",
+                         .title = "Weekly wishlist summary",
+                         .description = "Complete Monday-Sunday wishlist comparison with completeness, additions and net changes.",
+                         .toolset = "data",
+                         .position = 3,
+                         .output_schema = [] {
+             return cli::contract_schema("tarn.commands.v1", {{"command", "string"}, {"project", "string"}, {"provenance", "object"}, {"data", "object"}});
+           },
+                         .caps = cli::RowCaps{}}}};
   return command;
 }
 
@@ -198,47 +210,38 @@ cli::CommandResult run_wishlists_summary(cli::App& app, const ContextPtr& ctx, c
   const Clock& clock = app.clock;
   if (options.week_start != "monday") return Error::plain("--week-start must be monday");
   if (!options.compare.empty() && options.compare != "previous") return Error::plain("--compare must be previous");
-  auto project = resolve_project(app, options.project);
-  if (!project) return project.error();
+  TRY_ASSIGN(auto project, resolve_project(app, options.project));
 
   RangeFlags range = options.range;
   if (!options.period.empty()) {
     if (options.period != "last-complete-week") return Error::plain("unknown period " + quote(options.period));
     if (!range.from.empty() || !range.to.empty()) return Error::plain("use --period or explicit dates");
-    auto week = last_complete_week(clock.now(), options.timezone);
-    if (!week) return week.error();
-    range.from = week->from;
-    range.to = week->to;
+    TRY_ASSIGN(auto week, last_complete_week(clock.now(), options.timezone));
+    range.from = week.from;
+    range.to = week.to;
   }
-  auto dates = range.values(clock);
-  if (!dates) return dates.error();
+  TRY_ASSIGN(auto dates, range.values(clock));
 
   auto fetch = [&](const std::string& from, const std::string& to) -> Result<WishlistTotals> {
-    std::string query = encode_query({{"product", *project}, {"start_date", from}, {"end_date", to}, {"granularity", "day"}});
-    auto body = app.client->request_json(ctx, "GET", "/api/timeline?" + query);
-    if (!body) return body.error();
-    return summarize_wishlists(*body, from, to);
+    std::string query = encode_query({{"product", project}, {"start_date", from}, {"end_date", to}, {"granularity", "day"}});
+    TRY_ASSIGN(auto body, app.client->request_json(ctx, "GET", "/api/timeline?" + query));
+    return summarize_wishlists(body, from, to);
   };
 
-  auto current = fetch(dates->from, dates->to);
-  if (!current) return current.error();
+  TRY_ASSIGN(auto current, fetch(dates.from, dates.to));
   std::optional<WishlistTotals> previous;
   if (options.compare == "previous") {
     // The same number of days, ending the day before the current period.
-    date::sys_days start = *parse_calendar_date(dates->from);
-    auto before = fetch(format_calendar_date(start - date::days{static_cast<int>(current->expected_days)}),
+    date::sys_days start = *parse_calendar_date(dates.from);
+    auto before = fetch(format_calendar_date(start - date::days{static_cast<int>(current.expected_days)}),
                         format_calendar_date(start - date::days{1}));
     if (!before) return before.error();
     previous = std::move(*before);
   }
-  return cli::CommandOutput::of_document(wishlist_summary_document(*project, app.host, clock.now(), options.timezone,
-                                                                   *current, previous ? &*previous : nullptr));
+  return cli::CommandOutput::of_document(wishlist_summary_document(project, app.host, clock.now(), options.timezone,
+                                                                   current, previous ? &*previous : nullptr));
 }
 
 }  // namespace
-
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return cli::run_declared(app, ctx, wishlists_summary_command(), words);
-}
 
 }  // namespace tarn::commands

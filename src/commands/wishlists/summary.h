@@ -63,7 +63,4 @@ json::Value wishlist_summary_document(const std::string& project, const std::str
                                       std::chrono::system_clock::time_point now, const std::string& period_timezone,
                                       const WishlistTotals& current, const WishlistTotals* previous);
 
-// The command table's handler.
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
-
 }  // namespace tarn::commands

@@ -6,9 +6,15 @@
 #include "json/parse.h"
 #include "testing/command_fixture.h"
 #include "util/calendar_date.h"
+#include "testing/group_runner.h"
 
 namespace tarn::commands {
 namespace {
+
+// The command table's rows these tests drive, by their words.
+Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
+  return testing::run_group(app, ctx, "wishlists summary", words);
+}
 
 using testing::CommandFixture;
 using testing::kTestHost;

@@ -24,8 +24,8 @@ cli::OptionTable<WishlistsOptions> wishlists_table();
 const cli::CommandDeclaration<WishlistsOptions>& wishlists_history_command();
 const cli::CommandDeclaration<WishlistsOptions>& wishlists_geography_command();
 
-// The command table's handler of "wishlists history|geography"; the summary
-// has a row of its own (wishlists/summary.h).
-Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
+// "wishlists" with no word, or one that names none of its commands (the
+// summary has a row of its own, wishlists/summary.h).
+Error wishlists_other(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words);
 
 }  // namespace tarn::commands
