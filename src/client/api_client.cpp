@@ -1,6 +1,7 @@
 #include "client/api_client.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "client/command_error.h"
 #include "client/failure_classes.h"
@@ -49,13 +50,18 @@ Result<std::string> ApiClient::request_json(const ContextPtr& ctx, const std::st
       if (!token) return token.error();
       continue;
     }
-    return response_error(response->head, response->body);
+    return service_error(response->head, response->body, CommandLineReport::PlainText);
   }
   return Error::plain("Tarn API request was not attempted");  // not reached
 }
 
-Error response_error(const ResponseHead& head, std::string_view body) {
-  return Error::plain("Tarn API " + head.status_line() + ": " + std::string(trim(body)));
+Error service_error(const ResponseHead& head, std::string_view body, CommandLineReport report, bool write) {
+  CommandError failure = api_error(head.status, body, head.headers);
+  if (write) failure.retryable = false;
+  failure.command_line = report;
+  if (report == CommandLineReport::Record) return to_error(std::move(failure));
+  std::string text = "Tarn API " + head.status_line() + ": " + std::string(trim(body));
+  return Error::with_detail(std::move(text), std::make_shared<const CommandError>(std::move(failure)));
 }
 
 CommandError api_error(int status, std::string_view body, const Headers& headers) {

@@ -26,7 +26,8 @@
 
 namespace tarn {
 struct CommandError;
-}
+enum class CommandLineReport;
+}  // namespace tarn
 
 namespace tarn::client {
 
@@ -94,7 +95,8 @@ struct ApiClient {
 
   // An authenticated request without a body to `host` + `path` that must
   // answer JSON; retried once after a 401 with a refreshed token (never
-  // with TARN_TOKEN). Gives the body.
+  // with TARN_TOKEN). Gives the body. A service failure is structured, and
+  // the command line reports it as plain text.
   Result<std::string> request_json(const ContextPtr& ctx, const std::string& method, const std::string& path);
 
   // The generic request of the operation runner, without an overall time
@@ -154,8 +156,12 @@ struct ApiClient {
   std::string env_token() const;
 };
 
-// "Tarn API <status line>: <trimmed body>". The caller reads at most 1 MiB.
-Error response_error(const ResponseHead& head, std::string_view body);
+// The one way an unsuccessful service answer becomes an error: the
+// structured failure of api_error, whose text is "Tarn API <status line>:
+// <trimmed body>" when the command line reports it as `PlainText`, else its
+// message. A `write` is never repeated automatically, so it is never
+// reported as retryable.
+Error service_error(const ResponseHead& head, std::string_view body, CommandLineReport report, bool write = false);
 
 // The structured failure of an unsuccessful service response.
 CommandError api_error(int status, std::string_view body, const Headers& headers);

@@ -134,8 +134,98 @@ TEST(RequestJsonTest, UnsuccessfulAnswers) {
     auto body = f.client.request_json(Context::background(), "GET", "/api/x");
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error().message(), c.message);
-    EXPECT_EQ(find_command_error(body.error()), nullptr);
+    // The command line reports each as a plain failure, with no HTTP status.
+    EXPECT_EQ(error_envelope(command_line_error(body.error())),
+              error_envelope(CommandError("command_failed", c.message)));
     EXPECT_EQ(f.transport.requests().size(), 1u);
+  }
+}
+
+// The built-in commands' request and the runner's turn one service failure
+// into one structured error; only the command line's rendering differs.
+TEST(RequestJsonTest, ServiceFailuresAreStructuredAsTheRunnerGivesThem) {
+  struct Case {
+    const char* name;
+    FakeTransport::Reply reply;
+    const char* text;  // the command line's message for request_json
+    const char* code;
+    bool retryable;
+  };
+  FakeTransport::Reply not_found =
+      FakeTransport::Reply::json(404, R"({"error":{"code":"project_not_found","message":"No project \"p\""}})");
+  not_found.headers.set("X-Request-Id", "req-7");
+  FakeTransport::Reply limited = FakeTransport::Reply::json(429, R"({"error":"slow down"})");
+  limited.headers.set("Retry-After", "30");
+  FakeTransport::Reply redirect = FakeTransport::Reply::text(307, "");
+  const Case cases[] = {
+      {"service code", not_found,
+       R"(Tarn API 404 Not Found: {"error":{"code":"project_not_found","message":"No project \"p\""}})",
+       "project_not_found", false},
+      {"rate limited", limited, R"(Tarn API 429 Too Many Requests: {"error":"slow down"})", "rate_limited", true},
+      {"server error", FakeTransport::Reply::text(500, " boom\n"), "Tarn API 500 Internal Server Error: boom",
+       "api_error", true},
+      {"bare redirect", redirect, "Tarn API 307 Temporary Redirect: ", "api_error", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientFixture f;
+    f.sign_in();
+    f.transport.on("GET", std::string(kHost) + "/api/x", c.reply);
+    f.transport.on("GET", std::string(kHost) + "/api/x", c.reply);
+    auto body = f.client.request_json(Context::background(), "GET", "/api/x");
+    OperationRequest read;
+    read.method = "GET";
+    read.path = "/api/x";
+    auto executed = f.client.execute(Context::background(), read);
+    ASSERT_FALSE(body);
+    ASSERT_FALSE(executed);
+
+    const CommandError* from_json = find_command_error(body.error());
+    const CommandError* from_runner = find_command_error(executed.error());
+    ASSERT_NE(from_json, nullptr);
+    ASSERT_NE(from_runner, nullptr);
+    EXPECT_EQ(reported_error(body.error()).to_json(), reported_error(executed.error()).to_json());
+    EXPECT_EQ(from_json->code, c.code);
+    EXPECT_EQ(from_json->http_status, c.reply.status);
+    EXPECT_EQ(from_json->retryable, c.retryable);
+    EXPECT_EQ(from_json->request_id, c.reply.headers.get("X-Request-Id"));
+
+    EXPECT_EQ(body.error().message(), c.text);
+    EXPECT_EQ(command_line_error(body.error()).to_json(), CommandError("command_failed", c.text).to_json());
+    EXPECT_EQ(command_line_error(executed.error()).to_json(), from_runner->to_json());
+  }
+}
+
+TEST(ServiceErrorTest, WritesAreNeverRetryableAndTheTextFollowsTheRendering) {
+  ResponseHead head;
+  head.status = 503;
+  head.headers.set("X-Request-Id", "r1");
+  const std::string body = R"({"error":{"code":"unavailable","message":"later"}})";
+  struct Case {
+    const char* name;
+    CommandLineReport report;
+    bool write;
+    const char* text;
+    bool retryable;
+  };
+  const Case cases[] = {
+      {"read, as a record", CommandLineReport::Record, false, "later", true},
+      {"write, as a record", CommandLineReport::Record, true, "later", false},
+      {"read, as plain text", CommandLineReport::PlainText, false,
+       R"(Tarn API 503 Service Unavailable: {"error":{"code":"unavailable","message":"later"}})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Error e = service_error(head, body, c.report, c.write);
+    EXPECT_EQ(e.message(), c.text);
+    const CommandError* found = find_command_error(e);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->code, "unavailable");
+    EXPECT_EQ(found->message, "later");
+    EXPECT_EQ(found->http_status, 503);
+    EXPECT_EQ(found->request_id, "r1");
+    EXPECT_EQ(found->retryable, c.retryable);
+    EXPECT_EQ(found->command_line, c.report);
   }
 }
 

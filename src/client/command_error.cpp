@@ -35,6 +35,14 @@ CommandError reported_error(const Error& error) {
   return CommandError("command_failed", error.message());
 }
 
+CommandError command_line_error(const Error& error) {
+  const CommandError* found = find_command_error(error);
+  if (found != nullptr && found->command_line == CommandLineReport::PlainText) {
+    return CommandError("command_failed", error.message());
+  }
+  return reported_error(error);
+}
+
 std::string error_envelope(const CommandError& error) {
   json::Value envelope = json::Object::record({{"contract", "tarn.commands.v1"}, {"error", error.to_json()}});
   return json::compact_html_line(envelope);

@@ -25,6 +25,15 @@ struct CommandErrorExtras {
   CommandErrorExtras& with_details(json::Value value) { details = std::move(value); return *this; }
 };
 
+// How the command line reports a CommandError. The built-in commands
+// outside the catalog report every failure the service answers with status
+// 1 and the error's text, a contract of theirs; the agent server always
+// reports the record.
+enum class CommandLineReport {
+  Record,     // the envelope holds the record; its code decides the exit status
+  PlainText,  // a "command_failed" envelope with the error's text
+};
+
 struct CommandError final : ErrorDetail {
   using Extras = CommandErrorExtras;
 
@@ -36,6 +45,8 @@ struct CommandError final : ErrorDetail {
   std::string request_id;
   bool retryable = false;
   std::optional<json::Value> details;
+  // Not part of the record.
+  CommandLineReport command_line = CommandLineReport::Record;
 
   // The JSON record, fields in declared order.
   json::Value to_json() const;
@@ -55,9 +66,15 @@ inline Error command_error(std::string code, std::string message, bool retryable
 // The first CommandError in the chain of `error`, or nullptr.
 inline const CommandError* find_command_error(const Error& error) { return error.find_detail<CommandError>(); }
 
-// The failure to report for any error: the first CommandError in its chain,
-// else a "command_failed" one carrying the error's message.
+// The failure to report for any error, as the agent server reports it: the
+// first CommandError in its chain, else a "command_failed" one carrying the
+// error's message.
 CommandError reported_error(const Error& error);
+
+// The failure the command line reports: as reported_error, except that a
+// CommandError reported there as plain text gives a "command_failed" one
+// carrying the error's message (with any context wrapped around it).
+CommandError command_line_error(const Error& error);
 
 // The one-line error envelope, as the entry writes it to standard error.
 std::string error_envelope(const CommandError& error);

@@ -187,7 +187,7 @@ Error ApiClient::stream(const ContextPtr& ctx, const OperationRequest& request, 
   auto head = transport->send(ctx, http, sink);
   if (!head && !sink.head_seen()) return head.error();
   if (head && sink.failed()) {
-    return to_error(api_error(head->status, sink.error_body(), head->headers));
+    return service_error(*head, sink.error_body(), CommandLineReport::Record);
   }
   if (head && sink.not_a_stream()) return Error::plain("operation did not return an event stream");
 

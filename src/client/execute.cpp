@@ -207,10 +207,7 @@ Result<ExecuteResponse> ApiClient::execute(const ContextPtr& ctx, const Operatio
       TRY_ASSIGN(token, access_token(ctx, true));
       continue;
     }
-    CommandError failure = api_error(status, sink.body(), head->headers);
-    // A write is never repeated automatically, so it is never reported as retryable.
-    if (!read) failure.retryable = false;
-    return to_error(std::move(failure));
+    return service_error(*head, sink.body(), CommandLineReport::Record, !read);
   }
   return Error::plain("Tarn API request was not attempted");  // not reached
 }

@@ -1,4 +1,5 @@
 #include "client/api_client.h"
+#include "client/command_error.h"
 #include "json/fields.h"
 #include "json/parse.h"
 #include "util/strings.h"
@@ -13,7 +14,7 @@ Result<PublicCliConfig> ApiClient::public_config(const ContextPtr& ctx) {
   request.timeout = kExchangeTimeout;
   request.headers.set("Accept", "application/json");
   TRY_ASSIGN(auto response, fetch(*transport, ctx, request, kMiB));
-  if (response.head.status != 200) return response_error(response.head, response.body);
+  if (response.head.status != 200) return service_error(response.head, response.body, CommandLineReport::PlainText);
 
   TRY_ASSIGN(auto value, json::parse(response.body));
   PublicCliConfig config;

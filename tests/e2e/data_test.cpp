@@ -190,6 +190,37 @@ TEST_F(DataE2E, ServiceErrorsPassThrough) {
   EXPECT_EQ(r.out, "");
 }
 
+// A project the service does not know: the built-in commands print the
+// service's answer in a plain envelope and exit 1, `context` the service's
+// error record and 5.
+TEST_F(DataE2E, UnknownProjectEnvelopesByCommand) {
+  const std::string answer =
+      R"({\"error\":{\"code\":\"project_not_found\",\"message\":\"Project \\\"nope-game\\\" is not accessible in this )"
+      R"(organization\"}})";
+  const std::string plain = R"({"contract":"tarn.commands.v1","error":{"code":"command_failed","message":"Tarn API 404 )"
+                            R"(Not Found: )" + answer + R"(","retryable":false}})" "\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"wishlists", "history", "--project", "nope-game"}, plain, 1},
+      {{"radar", "mentions", "--project", "nope-game"}, plain, 1},
+      {{"context", "--project", "nope-game"},
+       R"({"contract":"tarn.commands.v1","error":{"code":"project_not_found","message":"Project \"nope-game\" is not )"
+       R"(accessible in this organization","http_status":404,"retryable":false,"details":{"error":{"code":)"
+       R"("project_not_found","message":"Project \"nope-game\" is not accessible in this organization"}}}})" "\n",
+       5},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = tarn.run(c.words);
+    EXPECT_EQ(r.exit_code, c.exit_code) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(DataE2E, NumbersBeyondADoubleAreNotJsonForAnyCommand) {
   // One answer, one judgement: a number no double holds makes the text
   // something other than JSON for the dedicated commands and the runner.

@@ -152,6 +152,27 @@ test('every read tool answers with the command document', async () => {
   await client.close();
 });
 
+test('a project the service does not know fails alike in every tool', async () => {
+  const client = await connect();
+  const message = 'Project "nope-game" is not accessible in this organization';
+  const expected = {
+    code: 'project_not_found', message, retryable: false, http_status: 404,
+    details: { error: { code: 'project_not_found', message } },
+  };
+  const calls = [
+    ['wishlists_history', { project: 'nope-game', days: 7 }],
+    ['context', { project: 'nope-game' }],
+    ['chart', { id: 'reviews_daily', project: 'nope-game', from: '2026-03-01', to: '2026-03-07' }],
+    ['catalog_call', { operation: 'integrations.summary.get', project: 'nope-game' }],
+  ];
+  for (const [name, args] of calls) {
+    const result = await client.callTool({ name, arguments: args });
+    assert.equal(errorCode(result), 'project_not_found', name);
+    assert.deepEqual(result.structuredContent, expected, name);
+  }
+  await client.close();
+});
+
 test('chart returns a PNG the agent can see and the chart document', async () => {
   const client = await connect();
   await mock.reset();
