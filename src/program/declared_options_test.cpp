@@ -45,55 +45,22 @@
 namespace tarn::program {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "wishlists", words);
-}
-Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "steam", words);
-}
-Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "socials", words);
-}
-Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "radar", words);
-}
-Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "timeline", words);
-}
-Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "data", words);
-}
-Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "reddit", words);
-}
-Error run_achievements(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "achievements", words);
-}
-Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "jobs", words);
-}
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "visuals", words);
-}
-Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "diagnostics", words);
-}
-Error run_watch(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "watch", words);
-}
-Error run_mcp(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "mcp", words);
-}
-Error run_auth(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "auth", words);
-}
-Error run_briefing(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "context", words);
-}
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "wishlists summary", words);
-}
+using testing::run_wishlists;
+using testing::run_steam;
+using testing::run_socials;
+using testing::run_radar;
+using testing::run_timeline;
+using testing::run_data;
+using testing::run_reddit;
+using testing::run_achievements;
+using testing::run_jobs;
+using testing::run_visuals;
+using testing::run_diagnostics;
+using testing::run_watch;
+using testing::run_mcp;
+using testing::run_auth;
+using testing::run_briefing;
+using testing::run_wishlist_summary;
 
 std::set<std::string> named_in(const std::string& text, const std::regex& pattern) {
   std::set<std::string> names;

@@ -1,4 +1,5 @@
 #include "commands/data/data.h"
+
 #include "util/try.h"
 
 namespace tarn::commands {

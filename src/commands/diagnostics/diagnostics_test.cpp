@@ -11,10 +11,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_diagnostics(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "diagnostics", words);
-}
+using testing::run_diagnostics;
 
 using testing::FakeTransport;
 using Reply = FakeTransport::Reply;

@@ -11,10 +11,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_jobs(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "jobs", words);
-}
+using testing::run_jobs;
 
 using Reply = testing::FakeTransport::Reply;
 

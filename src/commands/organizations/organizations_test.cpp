@@ -10,10 +10,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_organizations(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "organizations", words);
-}
+using testing::run_organizations;
 
 using testing::CommandFixture;
 using testing::FakeTransport;

@@ -10,10 +10,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_projects(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "projects", words);
-}
+using testing::run_projects;
 
 using testing::CommandFixture;
 using testing::kTestHost;

@@ -1,4 +1,5 @@
 #include "commands/reddit/reddit.h"
+
 #include "util/try.h"
 
 namespace tarn::commands {

@@ -17,28 +17,13 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_wishlists(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "wishlists", words);
-}
-Error run_steam(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "steam", words);
-}
-Error run_socials(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "socials", words);
-}
-Error run_radar(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "radar", words);
-}
-Error run_timeline(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "timeline", words);
-}
-Error run_data(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "data", words);
-}
-Error run_reddit(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "reddit", words);
-}
+using testing::run_wishlists;
+using testing::run_steam;
+using testing::run_socials;
+using testing::run_radar;
+using testing::run_timeline;
+using testing::run_data;
+using testing::run_reddit;
 
 using testing::CommandFixture;
 using testing::test_now;

@@ -1,4 +1,5 @@
 #include "commands/timeline/timeline.h"
+
 #include "util/try.h"
 
 namespace tarn::commands {

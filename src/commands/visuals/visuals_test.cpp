@@ -17,10 +17,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_visuals(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "visuals", words);
-}
+using testing::run_visuals;
 
 using json::Value;
 using testing::FakeTransport;

@@ -1,4 +1,5 @@
 #include "commands/wishlists/wishlists.h"
+
 #include "util/try.h"
 
 namespace tarn::commands {

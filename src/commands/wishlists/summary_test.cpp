@@ -11,10 +11,7 @@
 namespace tarn::commands {
 namespace {
 
-// The command table's rows these tests drive, by their words.
-Error run_wishlist_summary(cli::App& app, const ContextPtr& ctx, const std::vector<std::string>& words) {
-  return testing::run_group(app, ctx, "wishlists summary", words);
-}
+using testing::run_wishlist_summary;
 
 using testing::CommandFixture;
 using testing::kTestHost;
