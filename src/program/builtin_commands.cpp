@@ -26,6 +26,7 @@
 #include "commands/watch/watch.h"
 #include "commands/wishlists/summary.h"
 #include "commands/discovery/workflows.h"
+#include "program/corrections.h"
 #include "program/help.h"
 #include "program/mcp_command.h"
 #include "program/view_command.h"
@@ -61,8 +62,10 @@ cli::CommandResult write_help(cli::App& app, const ContextPtr&, const HelpOption
     // A person is told the words name no command (with what they may have
     // meant); a pipe gets the overview, as it always has.
     if (app.output_to_terminal) {
-      return Error::plain("no built-in command is called " + quote(join(options.topic, " ")) +
-                          "; run `tarn help` for the list");
+      std::string message = "no built-in command is called " + quote(join(options.topic, " "));
+      const std::vector<std::string> nearest = nearest_phrases(options.topic, known_phrases(app.commands));
+      if (nearest.empty()) return Error::plain(message + "; run `tarn help` for the list");
+      return Error::plain(message + "; did you mean " + quote(nearest.front()) + "? Run `tarn help` for the list");
     }
   }
   return cli::CommandOutput::of_text(help_text(app.commands, app.default_host));

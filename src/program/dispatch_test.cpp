@@ -28,7 +28,10 @@ TEST(DispatchTest, HelpOfABuiltInCommandIsItsPageOnATerminal) {
       {{"context", "-h"}, true, "tarn context\n", ""},
       {{"auth", "login", "--help"}, true, "tarn auth login\n", ""},
       {{"wishlists", "history", "--help"}, false, "{", ""},
-      {{"help", "wishlists", "histroy"}, true, "", "no built-in command is called \"wishlists histroy\"; run `tarn help` for the list"},
+      {{"help", "wishlists", "histroy"}, true, "",
+       "no built-in command is called \"wishlists histroy\"; did you mean \"wishlists history\"? Run `tarn help` for "
+       "the list"},
+      {{"help", "zzz"}, true, "", "no built-in command is called \"zzz\"; run `tarn help` for the list"},
       {{"help", "wishlists", "histroy"}, false, "Tarn CLI\n", ""},
   };
   for (const Case& c : cases) {
