@@ -13,6 +13,7 @@
 #include "json/parse.h"
 #include "mcp/catalog_arguments.h"
 #include "mcp/server.h"
+#include "program/builtin_commands.h"
 #include "runner/operation_path.h"
 #include "util/strings.h"
 #include "util/writer.h"
@@ -28,7 +29,7 @@ void serve_lines(std::string_view text) {
     mcp::AppRunner run_app = [](const std::vector<std::string>&, const mcp::AppWork&) {
       return mcp::CliOutcome{true, "{}\n", {}, {}};
     };
-    mcp::Server server(mcp::ServerOptions{}, run_app, out, "fuzz", Context::background());
+    mcp::Server server(mcp::ServerOptions{}, program::builtin_commands(), run_app, out, "fuzz", Context::background());
     std::size_t start = 0;
     while (start <= text.size()) {
       std::size_t nl = text.find('\n', start);
