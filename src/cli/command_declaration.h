@@ -110,9 +110,4 @@ constexpr Command command() {
 // help) know of one.
 inline CommandDescription describe(const Command& command) { return {command.phrase(), command.options()}; }
 
-template <class Options>
-CommandDescription describe(const CommandDeclaration<Options>& command) {
-  return {command.phrase, option_specs(command.options)};
-}
-
 }  // namespace tarn::cli

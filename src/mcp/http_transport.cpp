@@ -75,18 +75,27 @@ std::string head(int status, const Headers& headers) {
   return text;
 }
 
-void reply(int fd, int status, const std::string& body, Headers headers = {}) {
+// A whole answer: its head, with the body's type and length, and the body.
+std::string answer_bytes(int status, const std::string& body, Headers headers) {
   if (!body.empty()) {
     headers.emplace_back("Content-Type", "application/json");
     headers.emplace_back("Cache-Control", "no-store");
   }
   headers.emplace_back("Content-Length", std::to_string(body.size()));
-  (void)write_all(fd, head(status, headers) + body);
+  return head(status, headers) + body;
 }
 
-// A refusal outside the protocol, with a JSON-RPC error as its body.
+void reply(int fd, int status, const std::string& body, Headers headers = {}) {
+  (void)write_all(fd, answer_bytes(status, body, std::move(headers)));
+}
+
+// The body of a refusal outside the protocol: a JSON-RPC error.
+std::string refusal_body(const std::string& message) {
+  return encode_error(nullptr, RpcError{kInvalidRequest, message, nullptr});
+}
+
 void refuse_with(int fd, int status, const std::string& message, Headers headers = {}) {
-  reply(fd, status, encode_error(nullptr, RpcError{kInvalidRequest, message, nullptr}), std::move(headers));
+  reply(fd, status, refusal_body(message), std::move(headers));
 }
 
 bool media_type_is(const std::string* header, std::string_view type) {
@@ -192,13 +201,9 @@ Error HttpTransport::listen(int port) {
 void HttpTransport::refuse_and_close(int fd, int status, const std::string& message) {
   Headers headers;
   if (status == 401) headers.emplace_back("WWW-Authenticate", "Bearer");
-  const std::string body = encode_error(nullptr, RpcError{kInvalidRequest, message, nullptr});
-  headers.emplace_back("Content-Type", "application/json");
-  headers.emplace_back("Cache-Control", "no-store");
-  headers.emplace_back("Content-Length", std::to_string(body.size()));
   // A short answer fits the socket's buffer; a peer that reads nothing
   // does not hold this thread.
-  const std::string bytes = head(status, headers) + body;
+  const std::string bytes = answer_bytes(status, refusal_body(message), std::move(headers));
   (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   // Closed with unread bytes the refusal could be lost to a reset: its
   // sender gets a moment to read it while the rest is thrown away.
@@ -207,22 +212,22 @@ void HttpTransport::refuse_and_close(int fd, int status, const std::string& mess
 }
 
 void HttpTransport::accept_waiting(std::size_t arriving_cap) {
+  // The oldest head still arriving gives way to a newer connection.
+  const auto drop_oldest = [this] {
+    ::close(arriving_.front().fd);
+    arriving_.erase(arriving_.begin());
+  };
   for (;;) {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if ((errno == EMFILE || errno == ENFILE) && !arriving_.empty()) {
-        // Out of files: the oldest head still arriving gives way.
-        ::close(arriving_.front().fd);
-        arriving_.erase(arriving_.begin());
+        drop_oldest();  // out of files
         continue;
       }
       return;
     }
-    if (arriving_.size() >= arriving_cap) {
-      ::close(arriving_.front().fd);
-      arriving_.erase(arriving_.begin());
-    }
+    if (arriving_.size() >= arriving_cap) drop_oldest();
     arriving_.push_back(Arriving{fd, std::chrono::steady_clock::now(), {}});
   }
 }
@@ -377,14 +382,19 @@ void HttpTransport::serve_connection(int fd, HttpRequest request, std::size_t bo
   refuse_with(fd, 405, "POST messages to this endpoint", {{"Allow", "POST, DELETE"}});
 }
 
+HttpTransport::Sessions::iterator HttpTransport::end_session(Sessions::iterator session) {
+  // Questions waiting on it lapse, unperformed.
+  session->second.session->end();
+  return sessions_.erase(session);
+}
+
 std::shared_ptr<Session> HttpTransport::find_session(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = sessions_.find(id);
   if (found == sessions_.end()) return nullptr;
   const auto now = std::chrono::steady_clock::now();
   if (now - found->second.used >= kSessionIdleLimit) {
-    found->second.session->end();
-    sessions_.erase(found);
+    end_session(found);
     return nullptr;
   }
   found->second.used = now;
@@ -394,20 +404,11 @@ std::shared_ptr<Session> HttpTransport::find_session(const std::string& id) {
 void HttpTransport::make_room_for_session() {
   const auto now = std::chrono::steady_clock::now();
   for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (now - it->second.used < kSessionIdleLimit) {
-      ++it;
-      continue;
-    }
-    it->second.session->end();
-    it = sessions_.erase(it);
+    it = now - it->second.used >= kSessionIdleLimit ? end_session(it) : std::next(it);
   }
   if (sessions_.size() < kMaxSessions) return;
-  auto oldest = sessions_.begin();
-  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
-    if (it->second.used < oldest->second.used) oldest = it;
-  }
-  oldest->second.session->end();
-  sessions_.erase(oldest);
+  end_session(std::min_element(sessions_.begin(), sessions_.end(),
+                               [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
 }
 
 void HttpTransport::answer_post(int fd, const HttpRequest& request) {
@@ -478,18 +479,16 @@ void HttpTransport::answer_post(int fd, const HttpRequest& request) {
 void HttpTransport::answer_delete(int fd, const HttpRequest& request) {
   const std::string* session_id = request.header("mcp-session-id");
   if (session_id == nullptr) return refuse_with(fd, 400, "name the session to end in " + std::string(kSessionHeader));
-  std::shared_ptr<Session> session;
+  bool ended = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = sessions_.find(*session_id);
     if (found != sessions_.end()) {
-      session = std::move(found->second.session);
-      sessions_.erase(found);
+      end_session(found);
+      ended = true;
     }
   }
-  if (session == nullptr) return refuse_with(fd, 404, "unknown session");
-  // Questions waiting on it lapse, unperformed.
-  session->end();
+  if (!ended) return refuse_with(fd, 404, "unknown session");
   reply(fd, 200, "");
 }
 

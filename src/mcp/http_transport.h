@@ -89,6 +89,9 @@ class HttpTransport {
   void serve_connection(int fd, HttpRequest request, std::size_t body_bytes);
   void answer_post(int fd, const HttpRequest& request);
   void answer_delete(int fd, const HttpRequest& request);
+  using Sessions = std::map<std::string, SessionEntry>;
+  // Ends `session` (its questions lapse) and forgets it; with mutex_ held.
+  Sessions::iterator end_session(Sessions::iterator session);
   // The session named, made recently used; nullptr when unknown.
   std::shared_ptr<Session> find_session(const std::string& id);
   // Room for a new session: idle ones end, and at the cap the least
@@ -107,7 +110,7 @@ class HttpTransport {
   std::condition_variable connection_ended_;
   std::size_t connections_ = 0;   // admitted connections open
   std::size_t body_bytes_ = 0;    // body bytes the admitted connections hold
-  std::map<std::string, SessionEntry> sessions_;  // by Mcp-Session-Id
+  Sessions sessions_;  // by Mcp-Session-Id
 };
 
 }  // namespace tarn::mcp

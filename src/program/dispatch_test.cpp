@@ -14,6 +14,26 @@ namespace {
 
 constexpr const char* kHost = "https://tarn.test";
 
+// One run of the program with a private configuration, against a fake service.
+struct FakeRun {
+  FakeRun() {
+    env.set("TARN_CONFIG_DIR", dir.path());
+    env.set("TARN_API_URL", kHost);
+  }
+  Error run(const std::vector<std::string>& words) {
+    return program::run(Context::background(), words, out, err, &store, env, settings);
+  }
+
+  testing::TempDir dir;
+  MapEnvironment env;
+  testing::FakeTransport transport;
+  testing::MemoryCredentialStore store;
+  FixedClock clock{date::sys_days{date::year{2025} / 3 / 12} + std::chrono::hours{23}};
+  RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
+  StringWriter out;
+  StringWriter err;
+};
+
 // A person at a terminal who asks a built-in command for help reads its
 // page; a pipe gets the documents it always had.
 TEST(DispatchTest, HelpOfABuiltInCommandIsItsPageOnATerminal) {
@@ -35,21 +55,12 @@ TEST(DispatchTest, HelpOfABuiltInCommandIsItsPageOnATerminal) {
       {{"help", "wishlists", "histroy"}, false, "Tarn CLI\n", ""},
   };
   for (const Case& c : cases) {
-    testing::TempDir dir;
-    MapEnvironment env;
-    env.set("TARN_CONFIG_DIR", dir.path());
-    env.set("TARN_API_URL", kHost);
-    testing::FakeTransport transport;
-    testing::MemoryCredentialStore store;
-    FixedClock clock(date::sys_days{date::year{2025} / 3 / 12});
-    RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
-    settings.output_to_terminal = c.terminal;
-    StringWriter out;
-    StringWriter err;
-    Error e = run(Context::background(), c.words, out, err, &store, env, settings);
+    FakeRun r;
+    r.settings.output_to_terminal = c.terminal;
+    Error e = r.run(c.words);
     const std::string where = ::testing::PrintToString(c.words) + (c.terminal ? " on a terminal" : " in a pipe");
     EXPECT_EQ(e ? e.message() : std::string(), c.message) << where;
-    EXPECT_EQ(out.text().substr(0, std::string(c.starts).size()), c.starts) << where << "\n" << out.text();
+    EXPECT_EQ(r.out.text().substr(0, std::string(c.starts).size()), c.starts) << where << "\n" << r.out.text();
   }
 }
 
@@ -77,22 +88,14 @@ TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {
       {{"diagnostics", "get", "--host", kHost}, "", "diagnostics require exactly https://api.tarn.example"},
   };
   for (const Case& c : cases) {
-    testing::TempDir dir;
-    MapEnvironment env;
-    env.set("TARN_CONFIG_DIR", dir.path());
-    env.set("TARN_API_URL", kHost);
-    testing::FakeTransport transport;
+    FakeRun r;
+    testing::FakeTransport& transport = r.transport;
     if (std::string(c.message) == "*") transport.allow_unmatched_requests();  // the catalog's request fails
     std::string answered = *c.request == '\0' ? std::string() : std::string(kHost) + c.request;
     if (!answered.empty() && *c.message == '\0') transport.on("GET", answered, testing::FakeTransport::Reply::json(200, "{}"));
-    testing::MemoryCredentialStore store;
     // Valid until a day after the tests' instant, past the run's clock.
-    store.sessions[kHost] = {testing::jwt_expiring_in(24 * 3600), "r"};
-    FixedClock clock(date::sys_days{date::year{2025} / 3 / 12} + std::chrono::hours{23});
-    RunSettings settings{"https://api.tarn.example", "api.workos.com", &transport, &clock};
-    StringWriter out;
-    StringWriter err;
-    Error e = run(Context::background(), c.words, out, err, &store, env, settings);
+    r.store.sessions[kHost] = {testing::jwt_expiring_in(24 * 3600), "r"};
+    Error e = r.run(c.words);
     std::string where = ::testing::PrintToString(c.words);
     if (std::string(c.message) == "*") {
       EXPECT_TRUE(e) << where;
@@ -100,7 +103,7 @@ TEST(DispatchTest, AccountAndDataCommandsAtTheirPlaces) {
       EXPECT_EQ(e ? e.message() : std::string(), c.message) << where;
     }
     std::vector<std::string> sent;
-    for (const auto& r : transport.requests()) sent.push_back(r.url);
+    for (const auto& request : transport.requests()) sent.push_back(request.url);
     EXPECT_EQ(sent, answered.empty() ? std::vector<std::string>{} : std::vector<std::string>{answered}) << where;
   }
 }

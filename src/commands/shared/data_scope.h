@@ -57,7 +57,7 @@ QueryParams ranged_query(const Scope& scope);
 cli::CommandResult get_envelope(cli::App& app, const ContextPtr& ctx, std::string_view label, const Scope& scope,
                                 const std::string& route, const QueryParams& query);
 
-// The words after the first: a group's handler hands these to the command.
+// The words after the first: what a group's word is followed by.
 std::vector<std::string> after_first(const std::vector<std::string>& words);
 
 }  // namespace tarn::commands
